@@ -1,0 +1,94 @@
+// The document model: construction, clearing, the section and key lookups that every
+// getter and setter goes through, and the free string utilities.
+#include <algorithm>
+
+#include "inifile/ini_file.h"
+#include "inifile/text.h"
+
+namespace inifile {
+
+void TrimSpaces(std::string* text) {
+  std::string_view kept = Trimmed(*text);
+  size_t begin = kept.data() - text->data();
+  text->erase(begin + kept.size());
+  text->erase(0, begin);
+}
+
+void StripLeadingChar(std::string* text, char c) {
+  size_t count = 0;
+  while (count < text->size() && (*text)[count] == c) ++count;
+  text->erase(0, count);
+}
+
+void StripTrailingChar(std::string* text, char c) {
+  size_t end = text->size();
+  while (end > 0 && (*text)[end - 1] == c) --end;
+  text->erase(end);
+}
+
+std::vector<IniItem>::iterator IniSection::begin() { return items.begin(); }
+std::vector<IniItem>::iterator IniSection::end() { return items.end(); }
+
+IniFile::IniFile() : commentDelimiter("#") {}
+
+IniFile::~IniFile() { Clear(); }
+
+void IniFile::Clear() {
+  filePath.clear();
+  sections.clear();
+  SectionsChanged();
+}
+
+void IniFile::ItemsChanged(IniSection*) {}
+
+void IniFile::SectionsChanged() {}
+
+const std::string& IniFile::GetErrMsg() const { return errMsg; }
+
+IniSection* IniFile::FindSection(const std::string& name) {
+  for (auto& section : sections) {
+    if (section->name == name) return section.get();
+  }
+  return nullptr;
+}
+
+IniItem* IniFile::FindItem(IniSection* section, const std::string& key) {
+  auto it = std::find_if(section->begin(), section->end(),
+                         [&key](const IniItem& item) { return item.key == key; });
+  return it == section->end() ? nullptr : &*it;
+}
+
+int IniFile::LocateItem(const std::string& section, const std::string& key, IniItem** item) {
+  IniSection* found = FindSection(section);
+  if (found == nullptr) {
+    errMsg = "not find the section " + section;
+    return SectionNotFound;
+  }
+  *item = FindItem(found, key);
+  if (*item == nullptr) {
+    errMsg = "not find the key " + key;
+    return KeyNotFound;
+  }
+  return Ok;
+}
+
+int IniFile::LookupEntry(const std::string& section, const std::string& key,
+                         std::string* value, std::string* comment) {
+  IniItem* item = nullptr;
+  int code = LocateItem(section, key, &item);
+  if (code != Ok) return code;
+  *value = item->value;
+  *comment = item->comment;
+  return Ok;
+}
+
+// LookupEntry with the comment discarded; the comment is never copied.
+int IniFile::LookupValue(const std::string& section, const std::string& key,
+                         std::string* value) {
+  IniItem* item = nullptr;
+  int code = LocateItem(section, key, &item);
+  if (code == Ok) *value = item->value;
+  return code;
+}
+
+}  // namespace inifile

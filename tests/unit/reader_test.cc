@@ -1,0 +1,3 @@
+// Filled in below.
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) {}

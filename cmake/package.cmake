@@ -17,8 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_NAME "quelvane")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Desktop client for the Quelvane browser game
-Opens one window titled Quelvane, fills it with an embedded web browser
+# The summary above is the synopsis line; this is the body below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Opens one window titled Quelvane, fills it with an embedded web browser
 (WebKitGTK) and opens the game's entry page. Launch settings come from
 config.ini in the current directory.")
 # dpkg-shlibdeps reads the libraries the binary links and writes Depends from them.

@@ -11,6 +11,7 @@ set_target_properties(inifile PROPERTIES
   PUBLIC_HEADER "${PROJECT_SOURCE_DIR}/src/inifile/ini_file.h")
 install(TARGETS inifile EXPORT inifileTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT library
+  INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   PUBLIC_HEADER DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/inifile" COMPONENT library)
 install(EXPORT inifileTargets
   NAMESPACE inifile::

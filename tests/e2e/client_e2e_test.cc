@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +16,20 @@ namespace {
 
 constexpr milliseconds kStartTimeout(40000);  // a cold WebKit start on a busy machine
 constexpr milliseconds kStepTimeout(15000);
+
+// The test page is dark blue; an empty web view is light grey. Looks inside the client area.
+bool ShowsTestPage(const std::string& png) {
+  std::string out;
+  int code = -1;
+  if (!RunCommand(
+          {"identify", "-format", "%[fx:int(255*p{60,120}.r)] %[fx:int(255*p{60,120}.b)]", png}, "",
+          milliseconds(10000), &out, &code) ||
+      code != 0) {
+    return false;
+  }
+  int red = 0, blue = 0;
+  return std::sscanf(out.c_str(), "%d %d", &red, &blue) == 2 && blue > red + 40;
+}
 
 struct Size {
   int width;
@@ -142,9 +157,12 @@ TEST_F(ClientE2E, OpensThePageInAWindowOfTheConfiguredSizeAndEndsWithZeroOnClose
   EXPECT_EQ(Field(loadLine_, "postMessage"), "function");
   EXPECT_EQ(Field(loadLine_, "posted"), "yes");
 
-  if (const char* shot = std::getenv("QUELVANE_E2E_SCREENSHOT")) {
-    EXPECT_TRUE(x_.Screenshot(shot));
-  }
+  // And it is painted in the window: the test page's dark blue, not an empty view.
+  const char* wanted = std::getenv("QUELVANE_E2E_SCREENSHOT");
+  std::string shot = wanted != nullptr ? wanted : work_.path() + "/window.png";
+  EXPECT_TRUE(
+      WaitUntil([&] { return x_.Screenshot(shot, id) && ShowsTestPage(shot); }, kStepTimeout))
+      << "the window does not show the page; see " << shot;
   CloseAndExpectExitZero(id);
   EXPECT_EQ(ClientStdout(), "");
 }

@@ -136,9 +136,10 @@ bool XSession::CloseWindow(const std::string& id) {
   return Run({"wmctrl", "-i", "-c", id}, &out);
 }
 
-bool XSession::Screenshot(const std::string& path) {
+bool XSession::Screenshot(const std::string& path, const std::string& windowId) {
   std::string out;
-  return Run({"import", "-window", "root", path}, &out);
+  if (windowId == "root") return Run({"import", "-window", "root", path}, &out);
+  return Run({"import", "-frame", "-window", windowId, path}, &out);
 }
 
 }  // namespace e2e

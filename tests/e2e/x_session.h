@@ -31,8 +31,8 @@ class XSession {
   bool PressKey(const std::string& key);
   // Asks the window manager to close the window, as its close button does.
   bool CloseWindow(const std::string& id);
-  // A PNG of the whole screen.
-  bool Screenshot(const std::string& path);
+  // A PNG of the whole screen, or of one window with its frame.
+  bool Screenshot(const std::string& path, const std::string& windowId = "root");
 
   // Runs an X client against this display.
   bool Run(const std::vector<std::string>& argv, std::string* out);

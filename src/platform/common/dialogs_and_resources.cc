@@ -31,6 +31,11 @@ IconBytes IconBytesOf(HICON icon) {
   return bytes;
 }
 
+std::string InstanceName(HINSTANCE instance) {
+  if (instance == nullptr) return "none";
+  return instance == ModuleInstance() ? "module" : "unknown";
+}
+
 std::string IconName(HICON icon) {
   if (icon == nullptr) return "none";
   if (icon == IconHandle(quelvane_res::kIconResourceId)) {

@@ -1,4 +1,5 @@
-// The module's resources (icon 101, the arrow cursor) and message boxes.
+// The module's resources (icon 101 built into the binary, the arrow cursor) and message
+// boxes, which the backend shows.
 #include <cstdint>
 #include <string>
 

@@ -152,3 +152,20 @@ TEST(ProcessExit, ClosingBeforeTheControllerLeavesNothingToRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessExit, ViewOfAClosedWindowOnlyGetsRemoved) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [] { headless::After("CreateWebView", [] { headless::Close(); }); });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  int gone = IndexOf(run.log, "backend DestroyTopLevel");
+  ASSERT_NE(gone, -1);
+  std::vector<std::string> later(run.log.begin() + gone + 1, run.log.end());
+  EXPECT_EQ(LinesStartingWith(later, "backend "),
+            std::vector<std::string>{"backend DestroyWebView 2"});
+  EXPECT_NE(IndexOf(later, "Navigate " + DefaultUrl()), -1);  // the shell still asked
+}
+
+}  // namespace

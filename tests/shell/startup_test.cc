@@ -17,7 +17,8 @@ std::string SizeOfWindow(const ClientRun& run) {
   std::vector<std::string> made = LinesStartingWith(run.log, "CreateWindowExW ");
   if (made.size() != 1) return "no single window";
   const std::string& line = made[0];
-  return line.substr(line.find(" width=") + 1);
+  std::size_t from = line.find(" width=") + 1;
+  return line.substr(from, line.find(" parent=") - from);
 }
 
 std::string OpenedAddress(const ClientRun& run) {
@@ -34,9 +35,10 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "LoadIconW 101",
       "LoadCursorW arrow",
       "LoadIconW 101",
-      "RegisterClassExW DesktopApp style=3 brush=6 icon=101 iconSm=101 cursor=arrow",
+      "RegisterClassExW DesktopApp style=3 extra=0,0 instance=module icon=101 iconSm=101 "
+      "cursor=arrow brush=6 menu=none",
       "CreateWindowExW DesktopApp \"Quelvane\" exStyle=0 style=13565952 x=-2147483648 "
-      "y=-2147483648 width=1226 height=720",
+      "y=-2147483648 width=1226 height=720 parent=none menu=none instance=module param=none",
       "WM_CREATE",
       "WM_SIZE 0 1210x681",
       "ShowWindow 10",

@@ -1,6 +1,6 @@
 // The WebView2 objects of the layer (environment, controller, view, settings) over the
 // backend's web view, and environment creation with its completion posted to the queue.
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/common/call_log.h"
@@ -21,13 +21,17 @@ const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
 namespace platform {
 namespace {
 
-// Views whose controller still exists; the backend is asked only about those.
-std::set<backend::ViewId>& LiveViews() {
-  static auto* views = new std::set<backend::ViewId>;  // outlives every static destructor
+// Views whose controller still exists, with their parent window. The backend hears of a
+// view only while both are there (a window takes its views along when it is destroyed).
+std::map<backend::ViewId, HWND>& LiveViews() {
+  static auto* views = new std::map<backend::ViewId, HWND>;  // outlives every static destructor
   return *views;
 }
 
-bool IsLive(backend::ViewId view) { return LiveViews().count(view) != 0; }
+bool IsLive(backend::ViewId view) {
+  auto found = LiveViews().find(view);
+  return found != LiveViews().end() && BackendWindowOf(found->second) != 0;
+}
 
 template <class Interface>
 HRESULT Answer(Interface* self, REFIID ownId, REFIID riid, void** object) {
@@ -146,8 +150,8 @@ class View final : public ICoreWebView2 {
 
 class Controller final : public ICoreWebView2Controller {
  public:
-  explicit Controller(backend::ViewId view) : view(view) {
-    LiveViews().insert(view);
+  Controller(backend::ViewId view, HWND parent) : view(view) {
+    LiveViews()[view] = parent;
     View* made = new View(view);
     coreView = Held<ICoreWebView2>(made);
     made->Release();  // the maker's count moves into `coreView`
@@ -209,7 +213,7 @@ void InvokeController(Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHan
     LogCall("Invoke ControllerCompletedHandler " + HresultText(E_FAIL) + " no controller");
     handler->Invoke(E_FAIL, nullptr);
   } else {
-    Controller* controller = new Controller(view);
+    Controller* controller = new Controller(view, parent);
     LogCall("Invoke ControllerCompletedHandler " + HresultText(S_OK) + " controller");
     handler->Invoke(S_OK, controller);
     controller->Release();

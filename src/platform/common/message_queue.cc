@@ -1,5 +1,6 @@
 // The UI thread's message queue: posted messages and completions in order, the quit
-// message after them, GetMessageW running the backend while the queue is empty.
+// message after the posted ones, GetMessageW running the backend while it is empty.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -42,6 +43,18 @@ MSG MakeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return msg;
 }
 
+bool IsCompletion(const MSG& msg) {
+  return msg.hwnd == nullptr && msg.message == kCompletionMessage;
+}
+
+// The next message to hand out. Once the quit message is posted, the program's own
+// posted messages still come first, but browser completions no longer do: the loop ends
+// without waiting for them, as it would for a browser still being made.
+std::deque<MSG>::iterator NextMessage(QueueState& queue) {
+  if (!queue.quitPosted) return queue.messages.begin();
+  return std::find_if_not(queue.messages.begin(), queue.messages.end(), IsCompletion);
+}
+
 LRESULT RunCompletion(LPARAM id) {
   QueueState& queue = Queue();
   auto found = queue.completions.find(id);
@@ -79,9 +92,10 @@ BOOL WINAPI GetMessageW(MSG* msg, HWND, UINT, UINT) {
   platform::LogCall("GetMessageW");
   platform::QueueState& queue = platform::Queue();
   for (;;) {
-    if (!queue.messages.empty()) {
-      *msg = queue.messages.front();
-      queue.messages.pop_front();
+    auto next = platform::NextMessage(queue);
+    if (next != queue.messages.end()) {
+      *msg = *next;
+      queue.messages.erase(next);
       return TRUE;
     }
     if (queue.quitPosted) {
@@ -99,7 +113,7 @@ BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   if (msg == nullptr) return 0;
-  if (msg->hwnd == nullptr && msg->message == platform::kCompletionMessage) {
+  if (platform::IsCompletion(*msg)) {
     return platform::RunCompletion(msg->lParam);
   }
   if (msg->hwnd == nullptr) return 0;

@@ -74,6 +74,10 @@ void PostCompletion(std::function<void()> task) {
   queue.messages.push_back(MakeMessage(nullptr, kCompletionMessage, 0, id));
 }
 
+std::string MessageName(UINT message) {
+  return message == kCompletionMessage ? "completion" : std::to_string(message);
+}
+
 std::string HresultText(HRESULT code) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(code));
@@ -87,9 +91,10 @@ bool core::HasQueuedMessage() {
 }
 
 // Filters are not supported: the program reads every message of the thread.
-BOOL WINAPI GetMessageW(MSG* msg, HWND, UINT, UINT) {
+BOOL WINAPI GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax) {
   if (msg == nullptr) return -1;
-  platform::LogCall("GetMessageW");
+  bool filtered = hWnd != nullptr || filterMin != 0 || filterMax != 0;
+  platform::LogCall(filtered ? "GetMessageW (filter ignored)" : "GetMessageW");
   platform::QueueState& queue = platform::Queue();
   for (;;) {
     auto next = platform::NextMessage(queue);
@@ -109,10 +114,14 @@ BOOL WINAPI GetMessageW(MSG* msg, HWND, UINT, UINT) {
 }
 
 // There are no keyboard messages to translate into characters.
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+  if (msg != nullptr) platform::LogCall("TranslateMessage " + platform::MessageName(msg->message));
+  return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   if (msg == nullptr) return 0;
+  platform::LogCall("DispatchMessageW " + platform::MessageName(msg->message));
   if (platform::IsCompletion(*msg)) {
     return platform::RunCompletion(msg->lParam);
   }

@@ -52,22 +52,30 @@ bool XSession::Start(std::string* error) {
   }
   display_ = ":" + number;
 
+  // openbox now and then dies at start on a loaded machine; a second start does it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (StartWindowManager()) return true;
+  }
+  *error = "openbox did not take over the display";
+  return false;
+}
+
+bool XSession::StartWindowManager() {
   Launch openbox;
   openbox.argv = {"openbox", "--sm-disable"};
   openbox.setEnv["DISPLAY"] = display_;
   openbox.discardOutput = true;
-  if (!windowManager_.Start(openbox)) {
-    *error = "openbox did not start";
-    return false;
-  }
-  bool managing = WaitUntil(
-      [this] {
+  if (!windowManager_.Start(openbox)) return false;
+  bool managing = false;
+  WaitUntil(
+      [this, &managing] {
         std::string out;
-        return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
-               out.find("window id") != std::string::npos;
+        managing = Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
+                   out.find("window id") != std::string::npos;
+        return managing || !windowManager_.Running();
       },
       milliseconds(15000));
-  if (!managing) *error = "openbox did not take over the display";
+  if (!managing) windowManager_.Stop();
   return managing;
 }
 
@@ -124,6 +132,11 @@ bool XSession::ResizeWindow(const std::string& id, int width, int height) {
 bool XSession::ActivateWindow(const std::string& id) {
   std::string out;
   return Run({"xdotool", "windowactivate", "--sync", id}, &out);
+}
+
+bool XSession::MinimiseWindow(const std::string& id) {
+  std::string out;
+  return Run({"xdotool", "windowminimize", "--sync", id}, &out);
 }
 
 bool XSession::PressKey(const std::string& key) {

@@ -27,7 +27,8 @@ class XSession {
   bool WindowName(const std::string& id, std::string* name);
   bool WindowGeometry(const std::string& id, Geometry* geometry);
   bool ResizeWindow(const std::string& id, int width, int height);
-  bool ActivateWindow(const std::string& id);
+  bool ActivateWindow(const std::string& id);  // also restores a minimised window
+  bool MinimiseWindow(const std::string& id);
   bool PressKey(const std::string& key);
   // Asks the window manager to close the window, as its close button does.
   bool CloseWindow(const std::string& id);
@@ -38,6 +39,7 @@ class XSession {
   bool Run(const std::vector<std::string>& argv, std::string* out);
 
  private:
+  bool StartWindowManager();
   Process xvfb_;
   Process windowManager_;
   std::string display_;

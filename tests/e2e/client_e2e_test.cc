@@ -152,6 +152,9 @@ TEST_F(ClientE2E, OpensThePageInAWindowOfTheConfiguredSizeAndEndsWithZeroOnClose
   std::string name;
   ASSERT_TRUE(x_.WindowName(id, &name));
   EXPECT_EQ(name, "Quelvane");
+  std::string icon;
+  EXPECT_TRUE(x_.WindowIconSize(id, &icon));
+  EXPECT_EQ(icon, "256x256") << "the window's icon is the built-in resource 101";
 
   Geometry geometry;
   EXPECT_TRUE(WaitForOuterSize(id, {900, 640}, &geometry))

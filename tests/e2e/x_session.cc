@@ -104,6 +104,20 @@ bool XSession::WindowName(const std::string& id, std::string* name) {
   return true;
 }
 
+bool XSession::WindowIconSize(const std::string& id, std::string* size) {
+  std::string out;
+  // The first two numbers only: the whole property holds every pixel.
+  if (!Run({"xprop", "-id", id, "-len", "8", "_NET_WM_ICON"}, &out)) return false;
+  std::smatch match;
+  // xprop shows it as "Icon (256 x 256):" where it can, else as the numbers.
+  if (!std::regex_search(out, match, std::regex(R"(Icon \((\d+) x (\d+)\))")) &&
+      !std::regex_search(out, match, std::regex(R"(= (\d+), (\d+))"))) {
+    return false;
+  }
+  *size = match[1].str() + "x" + match[2].str();
+  return true;
+}
+
 bool XSession::WindowGeometry(const std::string& id, Geometry* geometry) {
   std::string info, extents;
   if (!Run({"xwininfo", "-id", id}, &info)) return false;

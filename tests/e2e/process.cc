@@ -85,6 +85,13 @@ Process::~Process() {
 }
 
 bool Process::Start(const Launch& launch) {
+  Stop();  // a Process may be started again once the last one is over
+  for (int* fd : {&stdout_, &stderr_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  pid_ = -1;
+  exited_ = false;
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
   if (launch.captureStdout && pipe2(outPipe, O_CLOEXEC) != 0) return false;

@@ -45,10 +45,14 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "UpdateWindow",
       "CreateCoreWebView2EnvironmentWithOptions null null null handler",
       "GetMessageW",
+      "TranslateMessage completion",
+      "DispatchMessageW completion",
       "Invoke EnvironmentCompletedHandler 0x00000000 environment",
       "CreateCoreWebView2Controller parent",
       "EnvironmentCompletedHandler released -> 0",
       "GetMessageW",
+      "TranslateMessage completion",
+      "DispatchMessageW completion",
       "Invoke ControllerCompletedHandler 0x00000000 controller",
       "get_CoreWebView2",
       "get_Settings",
@@ -77,11 +81,16 @@ TEST(StartUp, SettingsReachThePlatformAsTheBackendSeesThem) {
                                                  "url=http://127.0.0.1:8080/game\n"),
                             headless::Setup());
   ASSERT_TRUE(run.exited);
-  EXPECT_EQ(IndexOf(run.log, "backend CreateTopLevel \"Quelvane\" 1000x700 icon=png"),
-            IndexOf(run.log, "backend CreateTopLevel"));
-  EXPECT_NE(IndexOf(run.log, "backend CreateTopLevel \"Quelvane\" 1000x700 icon=png"), -1);
-  EXPECT_NE(IndexOf(run.log, "backend Navigate 2 http://127.0.0.1:8080/game"), -1);
-  EXPECT_NE(IndexOf(run.log, "backend SetViewBounds 2 0,0,984,661"), -1);
+  EXPECT_EQ(LinesStartingWith(run.log, "backend CreateTopLevel"),
+            std::vector<std::string>{"backend CreateTopLevel \"Quelvane\" 1000x700 icon=png -> 1"});
+  EXPECT_EQ(LinesStartingWith(run.log, "backend SetViewBounds"),
+            std::vector<std::string>{"backend SetViewBounds 2 0,0,984,661"});
+  EXPECT_EQ(LinesStartingWith(run.log, "backend Navigate"),
+            std::vector<std::string>{"backend Navigate 2 http://127.0.0.1:8080/game"});
+  EXPECT_EQ(LinesStartingWith(run.log, "backend Set"),
+            (std::vector<std::string>{
+                "backend SetScriptEnabled 2 on", "backend SetDefaultScriptDialogsEnabled 2 on",
+                "backend SetWebMessageEnabled 2 on", "backend SetViewBounds 2 0,0,984,661"}));
 }
 
 struct SettingsCase {

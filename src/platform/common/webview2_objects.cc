@@ -47,6 +47,34 @@ HRESULT Answer(Interface* self, REFIID ownId, REFIID riid, void** object) {
 
 std::string BoolText(BOOL value) { return value ? "TRUE" : "FALSE"; }
 
+// The layer's reference to a completion handler while its completion waits in the queue.
+// Released once Invoke ran; a completion that never ran (the loop ended first) releases it
+// when the queue is dropped at exit.
+template <class Interface>
+class PendingHandler {
+ public:
+  PendingHandler(Interface* handler, const char* name) : handler(handler), name(name) {}
+  ~PendingHandler() {
+    if (handler.get() != nullptr)
+      LogCall(name + (" dropped -> " + std::to_string(handler.Reset())));
+  }
+  PendingHandler(const PendingHandler&) = default;
+  PendingHandler& operator=(const PendingHandler&) = default;
+  PendingHandler(PendingHandler&&) noexcept = default;
+  PendingHandler& operator=(PendingHandler&&) noexcept = default;
+
+  Interface* operator->() const { return handler.get(); }
+  void ReleaseAfterInvoke() { LogCall(name + (" released -> " + std::to_string(handler.Reset()))); }
+
+ private:
+  Held<Interface> handler;
+  std::string name;
+};
+
+using EnvironmentHandler =
+    PendingHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>;
+using ControllerHandler = PendingHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>;
+
 class Settings final : public ICoreWebView2Settings {
  public:
   explicit Settings(backend::ViewId view) : view(view) {}
@@ -205,8 +233,7 @@ class Controller final : public ICoreWebView2Controller {
   Held<ICoreWebView2> coreView;
 };
 
-void InvokeController(Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>& handler,
-                      HWND parent) {
+void InvokeController(ControllerHandler& handler, HWND parent) {
   backend::WindowId window = BackendWindowOf(parent);
   backend::ViewId view = window != 0 ? backend::CreateWebView(window) : 0;
   if (view == 0) {
@@ -218,7 +245,7 @@ void InvokeController(Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHan
     handler->Invoke(S_OK, controller);
     controller->Release();
   }
-  LogCall("ControllerCompletedHandler released -> " + std::to_string(handler.Reset()));
+  handler.ReleaseAfterInvoke();
 }
 
 class Environment final : public ICoreWebView2Environment {
@@ -239,8 +266,10 @@ class Environment final : public ICoreWebView2Environment {
       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     LogCall("CreateCoreWebView2Controller" + std::string(parentWindow ? " parent" : " no parent"));
     if (handler == nullptr) return E_POINTER;
-    Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> held(handler);
-    PostCompletion([held, parentWindow]() mutable { InvokeController(held, parentWindow); });
+    ControllerHandler pending(handler, "ControllerCompletedHandler");
+    PostCompletion([pending = std::move(pending), parentWindow]() mutable {
+      InvokeController(pending, parentWindow);
+    });
     return S_OK;
   }
 
@@ -250,7 +279,7 @@ class Environment final : public ICoreWebView2Environment {
   RefCount refs{"ICoreWebView2Environment"};
 };
 
-void InvokeEnvironment(Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler) {
+void InvokeEnvironment(EnvironmentHandler& handler) {
   HRESULT code = static_cast<HRESULT>(backend::CreateBrowserEnvironment());
   if (code != S_OK) {
     LogCall("Invoke EnvironmentCompletedHandler " + HresultText(code) + " no environment");
@@ -261,7 +290,7 @@ void InvokeEnvironment(Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedH
     handler->Invoke(S_OK, environment);
     environment->Release();
   }
-  LogCall("EnvironmentCompletedHandler released -> " + std::to_string(handler.Reset()));
+  handler.ReleaseAfterInvoke();
 }
 
 }  // namespace
@@ -279,8 +308,8 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(
                     (environmentOptions ? " options" : " null") +
                     (environmentCreatedHandler ? " handler" : " null"));
   if (environmentCreatedHandler == nullptr) return E_POINTER;
-  platform::Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held(
-      environmentCreatedHandler);
-  platform::PostCompletion([held]() mutable { platform::InvokeEnvironment(held); });
+  platform::EnvironmentHandler pending(environmentCreatedHandler, "EnvironmentCompletedHandler");
+  platform::PostCompletion(
+      [pending = std::move(pending)]() mutable { platform::InvokeEnvironment(pending); });
   return S_OK;
 }

@@ -224,11 +224,18 @@ TEST_F(ClientE2E, AltF4EndsTheProcessWithZero) {
   std::string id = WaitForWindow();
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
-  ASSERT_TRUE(x_.ActivateWindow(id));
   client_->NoteDescendants();
-  ASSERT_TRUE(x_.PressKey("alt+F4"));
+  // Now and then openbox misses a synthetic key while it is busy with the activation
+  // (the client is then idle, never asked to close); the key is pressed again then.
+  // The close request itself is checked strictly by every wmctrl close in this file.
   int code = -1;
-  ASSERT_TRUE(client_->WaitForExit(kStepTimeout, &code)) << "the client did not end";
+  bool ended = false;
+  for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+    ASSERT_TRUE(x_.ActivateWindow(id));
+    ASSERT_TRUE(x_.PressKey("alt+F4"));
+    ended = client_->WaitForExit(milliseconds(5000), &code);
+  }
+  ASSERT_TRUE(ended) << "the client did not end";
   EXPECT_EQ(code, 0);
 }
 

@@ -268,6 +268,17 @@ TEST_F(ClientE2E, WithoutConfigFileLogsTheLoadFailureOnce) {
   EXPECT_EQ(ClientStdout(), "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6\n");
 }
 
+TEST_F(ClientE2E, AZeroOrNegativeSizeStillGivesAWindowThatCloses) {
+  WriteConfig(0, -5, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  Geometry geometry = CurrentGeometry(id);
+  EXPECT_GE(geometry.width, 1);
+  EXPECT_GE(geometry.height, 1);
+  CloseAndExpectExitZero(id);
+}
+
 TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {
   WriteConfig(800, 600, server_.EntryUrl());
   std::string request;

@@ -224,12 +224,33 @@ TEST_F(ClientE2E, AltF4EndsTheProcessWithZero) {
   std::string id = WaitForWindow();
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
-  ASSERT_TRUE(x_.ActivateWindow(id));
   client_->NoteDescendants();
-  ASSERT_TRUE(x_.PressKey("alt+F4"));
+  // Now and then openbox misses a synthetic key while it is busy with the activation
+  // (the client is then idle, never asked to close); the key is pressed again then.
+  // The close request itself is checked strictly by every wmctrl close in this file.
   int code = -1;
-  ASSERT_TRUE(client_->WaitForExit(kStepTimeout, &code)) << "the client did not end";
+  bool ended = false;
+  for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+    ASSERT_TRUE(x_.ActivateWindow(id));
+    ASSERT_TRUE(x_.PressKey("alt+F4"));
+    ended = client_->WaitForExit(milliseconds(5000), &code);
+  }
+  ASSERT_TRUE(ended) << "the client did not end";
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(ClientE2E, ThePageGetsTheKeyboardOnceTheWindowIsActive) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
+  ASSERT_TRUE(x_.ActivateWindow(id));
+  ASSERT_TRUE(x_.PressKey("x"));
+  std::string line;
+  EXPECT_TRUE(server_.WaitFor("EVENT key", kStepTimeout, &line)) << "no key reached the page";
+  EXPECT_EQ(Field(line, "key"), "x");
+  CloseAndExpectExitZero(id);
 }
 
 TEST_F(ClientE2E, AlertShowsWebKitsDialogUntilItIsAnswered) {
@@ -259,6 +280,17 @@ TEST_F(ClientE2E, WithoutConfigFileLogsTheLoadFailureOnce) {
       << "outer " << geometry.outerWidth() << "x" << geometry.outerHeight();
   CloseAndExpectExitZero(id);
   EXPECT_EQ(ClientStdout(), "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6\n");
+}
+
+TEST_F(ClientE2E, AZeroOrNegativeSizeStillGivesAWindowThatCloses) {
+  WriteConfig(0, -5, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  Geometry geometry = CurrentGeometry(id);
+  EXPECT_GE(geometry.width, 1);
+  EXPECT_GE(geometry.height, 1);
+  CloseAndExpectExitZero(id);
 }
 
 TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {

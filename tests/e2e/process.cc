@@ -181,11 +181,13 @@ void Process::Stop() {
       WaitForExit(milliseconds(3000), &code);
     }
   }
-  // Helpers it started (WebKit's web and network processes) end with it; make sure.
+  // Helpers it started (WebKit's web and network processes) end with it; make sure:
+  // those noted while it ran, and any still in the process group made for it at start.
   std::map<pid_t, pid_t> parents = ParentsOfAll();
   for (pid_t pid : descendants_) {
     if (parents.count(pid) != 0) kill(pid, SIGKILL);
   }
+  kill(-pid_, SIGKILL);  // fails quietly (ESRCH) when the group is already empty
   descendants_.clear();
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;

@@ -72,6 +72,7 @@ LPARAM SizeParam(const backend::Rect& rect) {
                              (static_cast<std::uint32_t>(height) << 16));
 }
 
+// The backend reports sizes, not states: an empty client area is taken as minimised.
 void SendSize(HWND hWnd, backend::WindowId window) {
   backend::Rect rect = backend::ClientRect(window);
   bool empty = rect.right <= rect.left && rect.bottom <= rect.top;

@@ -28,8 +28,7 @@ bool BaseIniConfig::Load(const char* fileName) {
   return false;
 }
 
-int BaseIniConfig::GetIntValueOrDefault(const char* section, const char* key,
-                                        int defaultValue) {
+int BaseIniConfig::GetIntValueOrDefault(const char* section, const char* key, int defaultValue) {
   if (section == nullptr || key == nullptr) return 0;
   int value = 0;
   int code = document.GetIntValue(section, key, &value);

@@ -1,8 +1,9 @@
 // The document model: construction, clearing, the section and key lookups that every
 // getter and setter goes through, and the free string utilities.
+#include "inifile/ini_file.h"
+
 #include <algorithm>
 
-#include "inifile/ini_file.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -72,8 +73,8 @@ int IniFile::LocateItem(const std::string& section, const std::string& key, IniI
   return Ok;
 }
 
-int IniFile::LookupEntry(const std::string& section, const std::string& key,
-                         std::string* value, std::string* comment) {
+int IniFile::LookupEntry(const std::string& section, const std::string& key, std::string* value,
+                         std::string* comment) {
   IniItem* item = nullptr;
   int code = LocateItem(section, key, &item);
   if (code != Ok) return code;
@@ -83,8 +84,7 @@ int IniFile::LookupEntry(const std::string& section, const std::string& key,
 }
 
 // LookupEntry with the comment discarded; the comment is never copied.
-int IniFile::LookupValue(const std::string& section, const std::string& key,
-                         std::string* value) {
+int IniFile::LookupValue(const std::string& section, const std::string& key, std::string* value) {
   IniItem* item = nullptr;
   int code = LocateItem(section, key, &item);
   if (code == Ok) *value = item->value;

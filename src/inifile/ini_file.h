@@ -67,8 +67,8 @@ class IniFile {
   void GetBoolValueOrDefault(const std::string& section, const std::string& key, bool* value,
                              bool defaultValue);
   int GetDoubleValue(const std::string& section, const std::string& key, double* value);
-  void GetDoubleValueOrDefault(const std::string& section, const std::string& key,
-                               double* value, double defaultValue);
+  void GetDoubleValueOrDefault(const std::string& section, const std::string& key, double* value,
+                               double defaultValue);
   int GetComment(const std::string& section, const std::string& key, std::string* comment);
   int GetRightComment(const std::string& section, const std::string& key,
                       std::string* rightComment);
@@ -84,8 +84,7 @@ class IniFile {
 
   int SetValue(const std::string& section, const std::string& key, const std::string& value,
                const std::string& comment);
-  int SetStringValue(const std::string& section, const std::string& key,
-                     const std::string& value);
+  int SetStringValue(const std::string& section, const std::string& key, const std::string& value);
   int SetIntValue(const std::string& section, const std::string& key, int value);
   int SetDoubleValue(const std::string& section, const std::string& key, double value);
   int SetBoolValue(const std::string& section, const std::string& key, bool value);

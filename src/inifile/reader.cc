@@ -65,8 +65,7 @@ int IniFile::ReadLines(std::FILE* file) {
   return carry.empty() ? Ok : ParseLine(carry, &pendingComment, &current);
 }
 
-int IniFile::ParseLine(std::string_view line, std::string* pendingComment,
-                       IniSection** current) {
+int IniFile::ParseLine(std::string_view line, std::string* pendingComment, IniSection** current) {
   line = Trimmed(line);
   if (line.empty()) {
     pendingComment->push_back('\n');

@@ -121,10 +121,14 @@ void CheckSameDocument(const std::vector<Section>& a, const std::vector<Section>
   }
 }
 
-// A delimiter with white space inside can meet the blank that the writer puts before a
-// right comment; that is a limit of the format, not of the reader.
+// The writer drops the blanks around "=" and inside brackets and puts one blank before a
+// right comment, so a delimiter of several bytes with white space, "=", "[" or "]" in it
+// can form anew across those places (delimiter "=v" and the line "k= v"). That is a limit
+// of the format, not of the reader.
 bool WriterKeepsDelimiter(const std::string& delimiter) {
-  return delimiter.size() <= 1 || std::none_of(delimiter.begin(), delimiter.end(), IsSpace);
+  return delimiter.size() <= 1 || std::none_of(delimiter.begin(), delimiter.end(), [](char c) {
+           return IsSpace(c) || c == '=' || c == '[' || c == ']';
+         });
 }
 
 void CheckRoundTrip(inifile::IniFile* doc, const std::string& delimiter,

@@ -1,0 +1,102 @@
+// The one seam between the platform core (Win32 semantics, COM objects) and a backend
+// (gtk: a real window and web view; headless: none, recorded for tests), chosen at link time.
+#ifndef QUELVANE_PLATFORM_BACKEND_H_
+#define QUELVANE_PLATFORM_BACKEND_H_
+
+#include <cstddef>
+#include <string>
+
+// Everything here runs on the UI thread only. Text is UTF-16 code units held in wchar_t;
+// a backend converts at its own boundary. Ids are small positive integers; 0 means "none".
+namespace backend {
+
+using WindowId = int;
+using ViewId = int;
+
+// A rectangle in a window's client coordinates (left and top are 0 for a client rect).
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// How a window is shown; the core maps the SW_* show commands onto these.
+enum class ShowState { Hidden, Normal, Minimised, Maximised };
+
+// ---- Implemented by each backend, called by the core ----------------------------------
+
+// Connects to the display. Called by the core on the first window-class registration (and
+// may be called again; later calls return the first answer). False when there is no
+// display: the core then fails the registration and nothing else below is called.
+bool Init();
+
+// Makes a top-level window, not yet shown. width and height are the OUTER size (frame and
+// caption included), passed unchanged from CreateWindowExW; 0 or negative values are the
+// backend's to settle. iconPng/iconSize are the PNG bytes of the class icon (may be null/0).
+// Returns 0 when no window could be made.
+WindowId CreateTopLevel(const std::wstring& title, int width, int height,
+                        const unsigned char* iconPng, std::size_t iconSize);
+
+// Shows, hides, minimises or maximises the window. Any size change that results is
+// reported through core::OnWindowResized, like every other size change.
+void ShowTopLevel(WindowId window, ShowState state);
+
+// Destroys the window and every web view inside it. Reports nothing back.
+void DestroyTopLevel(WindowId window);
+
+// The window's content area in client coordinates: {0, 0, width, height}; the empty
+// rectangle {0, 0, 0, 0} while the window is minimised.
+Rect ClientRect(WindowId window);
+
+// Runs the backend's event processing until core::HasQueuedMessage() is true. Called by
+// GetMessageW when the core's queue is empty. A backend callback below may post to the
+// queue (e.g. close -> WM_DESTROY -> quit message), so check after every event.
+void WaitForEvents();
+
+// Shows a modal message box with only an OK button and returns once it is dismissed.
+// Also called when Init() failed: then the backend writes caption and text to stderr.
+void ShowMessageBox(const std::wstring& text, const std::wstring& caption);
+
+// Prepares the browser engine (profile folders and the like). Returns 0 on success or a
+// failure code (an HRESULT value) that the core hands to the environment handler.
+long CreateBrowserEnvironment();
+
+// Places a web view inside the window, covering nothing until SetViewBounds. Returns 0
+// when no view could be made (the controller handler then gets a failure and no object).
+ViewId CreateWebView(WindowId parent);
+
+// Places and sizes the view in the parent's client coordinates, without constraining the
+// window's own size. An empty rectangle hides the view.
+void SetViewBounds(ViewId view, Rect bounds);
+
+// The three settings the shell turns on.
+void SetScriptEnabled(ViewId view, bool enabled);
+void SetDefaultScriptDialogsEnabled(ViewId view, bool enabled);
+// window.chrome.webview.postMessage on the page: accepted when enabled.
+void SetWebMessageEnabled(ViewId view, bool enabled);
+
+// Opens the address in the view.
+void Navigate(ViewId view, const std::wstring& url);
+
+// Removes the view (its controller was released). Safe after DestroyTopLevel of its parent.
+void DestroyWebView(ViewId view);
+
+}  // namespace backend
+
+// ---- Implemented by the core, called by a backend -------------------------------------
+namespace core {
+
+// The window's size changed (resize, maximise, minimise, restore, first map): the core
+// sends WM_SIZE to the window's procedure at once, with the new ClientRect.
+void OnWindowResized(backend::WindowId window);
+
+// The user asked to close the window (close button): the core sends WM_CLOSE at once.
+void OnWindowCloseRequested(backend::WindowId window);
+
+// True when the UI thread's message queue holds a message: WaitForEvents returns then.
+bool HasQueuedMessage();
+
+}  // namespace core
+
+#endif  // QUELVANE_PLATFORM_BACKEND_H_

@@ -1,0 +1,31 @@
+// What the core's parts share among themselves: the window table, the display state and
+// the posting of completions. Not for the shell: it sees only the Win32 names.
+#ifndef QUELVANE_PLATFORM_COMMON_CORE_H_
+#define QUELVANE_PLATFORM_COMMON_CORE_H_
+
+#include <functional>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/win32.h"
+
+namespace platform {
+
+// The backend's window behind a handle; 0 when the handle names no live window.
+backend::WindowId BackendWindowOf(HWND hWnd);
+
+// True once backend::Init() has answered that a display is there.
+bool DisplayReady();
+
+// Queues a task that DispatchMessageW runs later on the UI thread, like a posted message.
+void PostCompletion(std::function<void()> task);
+
+// The layer's own message that carries a completion (below WM_USER: no program uses it).
+constexpr UINT kCompletionMessage = 0x03F0;
+
+// Hex text of an HRESULT for the call log.
+std::string HresultText(HRESULT code);
+
+}  // namespace platform
+
+#endif  // QUELVANE_PLATFORM_COMMON_CORE_H_

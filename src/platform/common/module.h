@@ -1,0 +1,30 @@
+// The program's module as the layer sees it: its instance handle, the icon and cursor
+// handles that LoadIconW and LoadCursorW give, and the bytes behind an icon.
+#ifndef QUELVANE_PLATFORM_COMMON_MODULE_H_
+#define QUELVANE_PLATFORM_COMMON_MODULE_H_
+
+#include <cstddef>
+#include <string>
+
+#include "platform/win32.h"
+
+namespace platform {
+
+// The instance handle that main() gives WinMain.
+HINSTANCE ModuleInstance();
+
+struct IconBytes {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
+
+// The PNG bytes of an icon handle from LoadIconW; empty for any other handle.
+IconBytes IconBytesOf(HICON icon);
+
+// Names for the call log: "101" for icon resource 101, "arrow" for the arrow cursor.
+std::string IconName(HICON icon);
+std::string CursorName(HCURSOR cursor);
+
+}  // namespace platform
+
+#endif  // QUELVANE_PLATFORM_COMMON_MODULE_H_

@@ -1,0 +1,258 @@
+// Window classes and windows: registration, creation, showing, destruction, sent
+// messages, the default window procedure, and the backend's size and close reports.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/common/call_log.h"
+#include "platform/common/core.h"
+#include "platform/common/module.h"
+
+namespace platform {
+namespace {
+
+struct ClassRecord {
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  HICON icon = nullptr;
+};
+
+struct WindowRecord {
+  WNDPROC proc = nullptr;
+  backend::WindowId backendId = 0;
+  bool destroying = false;
+};
+
+struct WindowTable {
+  bool initTried = false;
+  bool displayReady = false;
+  ATOM nextAtom = 0xC000;
+  std::map<std::wstring, ClassRecord> classes;
+  std::map<std::uintptr_t, WindowRecord> windows;  // by handle value
+  std::uintptr_t nextHandle = 0x10;
+};
+
+WindowTable& Table() {
+  static WindowTable* table = new WindowTable;  // outlives every static destructor
+  return *table;
+}
+
+WindowRecord* FindWindowRecord(HWND hWnd) {
+  auto found = Table().windows.find(reinterpret_cast<std::uintptr_t>(hWnd));
+  return found == Table().windows.end() ? nullptr : &found->second;
+}
+
+HWND HandleOfBackendWindow(backend::WindowId window) {
+  for (auto& entry : Table().windows) {
+    if (entry.second.backendId == window) return reinterpret_cast<HWND>(entry.first);
+  }
+  return nullptr;
+}
+
+bool EnsureDisplay() {
+  WindowTable& table = Table();
+  if (!table.initTried) {
+    table.initTried = true;
+    table.displayReady = backend::Init();
+  }
+  return table.displayReady;
+}
+
+bool IsValidClass(const WNDCLASSEXW* wcex) {
+  return wcex != nullptr && wcex->cbSize == sizeof(WNDCLASSEXW) && wcex->lpfnWndProc != nullptr &&
+         wcex->lpszClassName != nullptr && !IS_INTRESOURCE(wcex->lpszClassName) &&
+         wcex->lpszClassName[0] != L'\0';
+}
+
+LPARAM SizeParam(const backend::Rect& rect) {
+  auto width = static_cast<std::uint16_t>(rect.right - rect.left);
+  auto height = static_cast<std::uint16_t>(rect.bottom - rect.top);
+  return static_cast<LPARAM>(static_cast<std::uint32_t>(width) |
+                             (static_cast<std::uint32_t>(height) << 16));
+}
+
+void SendSize(HWND hWnd, backend::WindowId window) {
+  backend::Rect rect = backend::ClientRect(window);
+  bool empty = rect.right <= rect.left && rect.bottom <= rect.top;
+  SendMessageW(hWnd, WM_SIZE, empty ? SIZE_MINIMIZED : SIZE_RESTORED, SizeParam(rect));
+}
+
+backend::ShowState ShowStateOf(int showCommand) {
+  switch (showCommand) {
+    case SW_HIDE:
+      return backend::ShowState::Hidden;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+      return backend::ShowState::Minimised;
+    case SW_SHOWMAXIMIZED:
+      return backend::ShowState::Maximised;
+    default:
+      return backend::ShowState::Normal;
+  }
+}
+
+std::string RectText(const RECT& rect) {
+  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+}
+
+void LogSentMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      LogCall("WM_SIZE " + std::to_string(wParam) + " " + std::to_string(lParam & 0xFFFF) + "x" +
+              std::to_string((lParam >> 16) & 0xFFFF));
+      break;
+    case WM_CREATE:
+      LogCall("WM_CREATE");
+      break;
+    case WM_CLOSE:
+      LogCall("WM_CLOSE");
+      break;
+    case WM_DESTROY:
+      LogCall("WM_DESTROY");
+      break;
+    default:
+      break;
+  }
+}
+
+// A window made without a size gets one of the platform's choosing.
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+
+HWND MakeWindow(const ClassRecord& windowClass, LPCWSTR windowName, int width, int height) {
+  if (width == CW_USEDEFAULT) width = kDefaultWidth;
+  if (height == CW_USEDEFAULT) height = kDefaultHeight;
+  IconBytes icon = IconBytesOf(windowClass.icon);
+  backend::WindowId window =
+      backend::CreateTopLevel(windowName ? windowName : L"", width, height, icon.data, icon.size);
+  if (window == 0) return nullptr;
+  WindowTable& table = Table();
+  auto hWnd = reinterpret_cast<HWND>(table.nextHandle);
+  WindowRecord& record = table.windows[table.nextHandle++];
+  record.proc = windowClass.proc;
+  record.backendId = window;
+  return hWnd;
+}
+
+}  // namespace
+
+backend::WindowId BackendWindowOf(HWND hWnd) {
+  WindowRecord* record = FindWindowRecord(hWnd);
+  return record == nullptr ? 0 : record->backendId;
+}
+
+bool DisplayReady() { return Table().displayReady; }
+
+}  // namespace platform
+
+using platform::LogCall;
+using platform::LogText;
+
+ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
+  platform::WindowTable& table = platform::Table();
+  bool valid = platform::IsValidClass(wcex);
+  LogCall("RegisterClassExW " + (valid ? LogText(wcex->lpszClassName) : std::string("(invalid)")) +
+          (valid ? " style=" + std::to_string(wcex->style) + " brush=" +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(wcex->hbrBackground)) +
+                       " icon=" + platform::IconName(wcex->hIcon) +
+                       " iconSm=" + platform::IconName(wcex->hIconSm) +
+                       " cursor=" + platform::CursorName(wcex->hCursor)
+                 : std::string()));
+  if (!valid || !platform::EnsureDisplay()) return 0;
+  if (table.classes.count(wcex->lpszClassName) != 0) return 0;
+  platform::ClassRecord& record = table.classes[wcex->lpszClassName];
+  record.style = wcex->style;
+  record.proc = wcex->lpfnWndProc;
+  record.icon = wcex->hIcon != nullptr ? wcex->hIcon : wcex->hIconSm;
+  return table.nextAtom++;
+}
+
+// Only top-level windows: the program makes one main window and nothing inside it.
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                            int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE,
+                            LPVOID) {
+  LogCall("CreateWindowExW " + LogText(className) + " \"" + LogText(windowName) + "\" exStyle=" +
+          std::to_string(exStyle) + " style=" + std::to_string(style) + " x=" + std::to_string(x) +
+          " y=" + std::to_string(y) + " width=" + std::to_string(width) +
+          " height=" + std::to_string(height) + (parent ? " parent" : "") + (menu ? " menu" : ""));
+  if (className == nullptr || IS_INTRESOURCE(className) || parent != nullptr) return nullptr;
+  auto found = platform::Table().classes.find(className);
+  if (found == platform::Table().classes.end()) return nullptr;
+  HWND hWnd = platform::MakeWindow(found->second, windowName, width, height);
+  if (hWnd == nullptr) return nullptr;
+  if (SendMessageW(hWnd, WM_CREATE, 0, 0) == -1) {
+    DestroyWindow(hWnd);
+    return nullptr;
+  }
+  platform::SendSize(hWnd, platform::BackendWindowOf(hWnd));
+  if ((style & WS_VISIBLE) != 0) ShowWindow(hWnd, SW_SHOW);
+  return hWnd;
+}
+
+BOOL WINAPI DestroyWindow(HWND hWnd) {
+  LogCall("DestroyWindow");
+  platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
+  if (record == nullptr || record->destroying) return FALSE;
+  record->destroying = true;
+  backend::WindowId window = record->backendId;
+  SendMessageW(hWnd, WM_DESTROY, 0, 0);
+  backend::DestroyTopLevel(window);
+  platform::Table().windows.erase(reinterpret_cast<std::uintptr_t>(hWnd));
+  return TRUE;
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int showCommand) {
+  LogCall("ShowWindow " + std::to_string(showCommand));
+  backend::WindowId window = platform::BackendWindowOf(hWnd);
+  if (window == 0) return FALSE;
+  backend::ShowState state = platform::ShowStateOf(showCommand);
+  SendMessageW(hWnd, WM_SHOWWINDOW, state == backend::ShowState::Hidden ? FALSE : TRUE, 0);
+  backend::ShowTopLevel(window, state);
+  return FALSE;
+}
+
+// Painting is the backend's; there is nothing pending to paint here.
+BOOL WINAPI UpdateWindow(HWND hWnd) {
+  LogCall("UpdateWindow");
+  return platform::BackendWindowOf(hWnd) != 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect) {
+  backend::WindowId window = platform::BackendWindowOf(hWnd);
+  if (window == 0 || rect == nullptr) {
+    LogCall("GetClientRect -> FALSE");
+    return FALSE;
+  }
+  backend::Rect client = backend::ClientRect(window);
+  rect->left = client.left;
+  rect->top = client.top;
+  rect->right = client.right;
+  rect->bottom = client.bottom;
+  LogCall("GetClientRect -> " + platform::RectText(*rect));
+  return TRUE;
+}
+
+LRESULT WINAPI SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
+  if (record == nullptr) return 0;
+  platform::LogSentMessage(message, wParam, lParam);
+  WNDPROC proc = record->proc;  // the record may go while the procedure runs
+  return proc(hWnd, message, wParam, lParam);
+}
+
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT message, WPARAM, LPARAM) {
+  if (message == WM_CLOSE) DestroyWindow(hWnd);
+  return 0;
+}
+
+void core::OnWindowResized(backend::WindowId window) {
+  HWND hWnd = platform::HandleOfBackendWindow(window);
+  if (hWnd != nullptr) platform::SendSize(hWnd, window);
+}
+
+void core::OnWindowCloseRequested(backend::WindowId window) {
+  HWND hWnd = platform::HandleOfBackendWindow(window);
+  if (hWnd != nullptr) SendMessageW(hWnd, WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,18 @@
+// A GTK container that places its one child at a rectangle of its own coordinates,
+// without asking the window for that size: the window stays free to shrink.
+#pragma once
+
+#include <gtk/gtk.h>
+
+G_BEGIN_DECLS
+
+#define QUELVANE_TYPE_BOUNDS_BOX (quelvane_bounds_box_get_type())
+G_DECLARE_FINAL_TYPE(QuelvaneBoundsBox, quelvane_bounds_box, QUELVANE, BOUNDS_BOX, GtkContainer)
+
+GtkWidget* quelvane_bounds_box_new(void);
+
+// Places the child at (x, y) with the given size; a size of 0 or less hides it.
+void quelvane_bounds_box_set_child_bounds(QuelvaneBoundsBox* box, int x, int y, int width,
+                                          int height);
+
+G_END_DECLS

@@ -1,0 +1,49 @@
+// The gtk backend's link to the display: connecting, running GTK's main context while
+// the core's queue is empty, and message boxes (on standard error without a display).
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include "platform/backend.h"
+#include "platform/gtk/utf8.h"
+
+namespace gtk_backend {
+namespace {
+
+enum class Display { Unknown, Open, Missing };
+Display display = Display::Unknown;
+
+}  // namespace
+}  // namespace gtk_backend
+
+namespace backend {
+
+bool Init() {
+  using gtk_backend::Display;
+  if (gtk_backend::display == Display::Unknown) {
+    g_set_prgname("quelvane");
+    gtk_backend::display = gtk_init_check(nullptr, nullptr) ? Display::Open : Display::Missing;
+  }
+  return gtk_backend::display == Display::Open;
+}
+
+void WaitForEvents() {
+  while (!core::HasQueuedMessage()) g_main_context_iteration(nullptr, TRUE);
+}
+
+void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
+  std::string text8 = gtk_backend::ToUtf8(text);
+  std::string caption8 = gtk_backend::ToUtf8(caption);
+  if (gtk_backend::display != gtk_backend::Display::Open) {
+    std::fprintf(stderr, "%s: %s\n", caption8.c_str(), text8.c_str());
+    std::fflush(stderr);
+    return;
+  }
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, "%s", text8.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), caption8.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+}  // namespace backend

@@ -1,0 +1,12 @@
+// Text at the GTK boundary: the platform's wide strings hold UTF-16 code units,
+// GTK and WebKit take UTF-8.
+#pragma once
+
+#include <string>
+
+namespace gtk_backend {
+
+// Surrogate pairs become one character; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(const std::wstring& utf16);
+
+}  // namespace gtk_backend

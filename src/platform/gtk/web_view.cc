@@ -1,0 +1,193 @@
+// Web views of the gtk backend: one WebKit context whose cookies and site data persist
+// in the user's XDG folders, views placed in a window's content box, the three settings.
+#include <glib/gstdio.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/gtk/bounds_box.h"
+#include "platform/gtk/utf8.h"
+#include "platform/gtk/windows.h"
+
+namespace gtk_backend {
+namespace {
+
+constexpr long kFail = static_cast<long>(0x80004005L);  // E_FAIL
+constexpr char kMessageHandler[] = "quelvaneWebMessage";
+
+// window.chrome.webview as WebView2 offers it to a page: postMessage sends the message
+// (as JSON) to the host; the host posts nothing back, so listeners are kept but never called.
+constexpr char kWebViewScript[] = R"JS((function () {
+  if (window.chrome && window.chrome.webview) return;
+  var handler = window.webkit.messageHandlers.quelvaneWebMessage;
+  var webview = {
+    postMessage: function (message) { handler.postMessage(JSON.stringify(message)); },
+    addEventListener: function () {},
+    removeEventListener: function () {}
+  };
+  window.chrome = window.chrome || {};
+  Object.defineProperty(window.chrome, 'webview', {value: webview, enumerable: true});
+})();)JS";
+
+struct View {
+  WebKitWebView* webView = nullptr;  // one reference of ours, until DestroyWebView
+  WebKitUserContentManager* content = nullptr;
+  backend::WindowId parent = 0;
+  bool defaultScriptDialogs = true;
+  bool webMessages = false;
+};
+
+std::map<backend::ViewId, View*>& Views() {
+  static auto* views = new std::map<backend::ViewId, View*>();  // see TopLevels()
+  return *views;
+}
+
+View* Find(backend::ViewId id) {
+  auto found = Views().find(id);
+  return found == Views().end() ? nullptr : found->second;
+}
+
+// The profile, as WebView2 keeps it for the user: data and cookies under the XDG data
+// folder, caches under the XDG cache folder.
+std::string DataFolder() {
+  return std::string(g_get_user_data_dir()) + G_DIR_SEPARATOR_S "quelvane";
+}
+std::string CacheFolder() {
+  return std::string(g_get_user_cache_dir()) + G_DIR_SEPARATOR_S "quelvane";
+}
+
+WebKitWebContext* context = nullptr;  // made once, lives as long as the process
+
+WebKitWebContext* MakeContext() {
+  std::string data = DataFolder();
+  std::string cache = CacheFolder();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  std::string cookies = data + G_DIR_SEPARATOR_S "cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return made;
+}
+
+// Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog.
+gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+  return static_cast<View*>(data)->defaultScriptDialogs ? FALSE : TRUE;
+}
+
+// Messages from the page are accepted; nothing in the host listens for them.
+void OnWebMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {}
+
+void EnableWebMessages(View* view) {
+  g_signal_connect(view->content, "script-message-received::quelvaneWebMessage",
+                   G_CALLBACK(OnWebMessage), view);
+  webkit_user_content_manager_register_script_message_handler(view->content, kMessageHandler);
+  WebKitUserScript* script =
+      webkit_user_script_new(kWebViewScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(view->content, script);
+  webkit_user_script_unref(script);
+}
+
+void DisableWebMessages(View* view) {
+  webkit_user_content_manager_remove_all_scripts(view->content);
+  webkit_user_content_manager_unregister_script_message_handler(view->content, kMessageHandler);
+  g_signal_handlers_disconnect_by_func(view->content, reinterpret_cast<gpointer>(OnWebMessage),
+                                       view);
+}
+
+}  // namespace
+}  // namespace gtk_backend
+
+namespace backend {
+
+using gtk_backend::View;
+
+long CreateBrowserEnvironment() {
+  using gtk_backend::context;
+  if (context != nullptr) return 0;
+  // WebKit would make the folders itself, but would not say when it cannot.
+  if (g_mkdir_with_parents(gtk_backend::DataFolder().c_str(), 0700) != 0 ||
+      g_mkdir_with_parents(gtk_backend::CacheFolder().c_str(), 0700) != 0) {
+    return gtk_backend::kFail;
+  }
+  context = gtk_backend::MakeContext();
+  return context == nullptr ? gtk_backend::kFail : 0;
+}
+
+ViewId CreateWebView(WindowId parent) {
+  QuelvaneBoundsBox* box = gtk_backend::ContentBox(parent);
+  if (box == nullptr || gtk_backend::context == nullptr) return 0;
+  static ViewId nextId = 1;
+  auto* view = new View();
+  view->parent = parent;
+  view->content = webkit_user_content_manager_new();
+  view->webView =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_backend::context,
+                                   "user-content-manager", view->content, nullptr));
+  g_object_ref_sink(view->webView);
+  g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
+  gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
+  gtk_widget_show(GTK_WIDGET(view->webView));
+  ViewId id = nextId++;
+  gtk_backend::Views()[id] = view;
+  return id;
+}
+
+void SetViewBounds(ViewId id, Rect bounds) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  QuelvaneBoundsBox* box = gtk_backend::ContentBox(view->parent);
+  if (box == nullptr) return;
+  quelvane_bounds_box_set_child_bounds(box, bounds.left, bounds.top, bounds.right - bounds.left,
+                                       bounds.bottom - bounds.top);
+}
+
+void SetScriptEnabled(ViewId id, bool enabled) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  webkit_settings_set_enable_javascript(webkit_web_view_get_settings(view->webView), enabled);
+}
+
+void SetDefaultScriptDialogsEnabled(ViewId id, bool enabled) {
+  View* view = gtk_backend::Find(id);
+  if (view != nullptr) view->defaultScriptDialogs = enabled;
+}
+
+void SetWebMessageEnabled(ViewId id, bool enabled) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr || view->webMessages == enabled) return;
+  view->webMessages = enabled;
+  if (enabled) {
+    gtk_backend::EnableWebMessages(view);
+  } else {
+    gtk_backend::DisableWebMessages(view);
+  }
+}
+
+void Navigate(ViewId id, const std::wstring& url) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  webkit_web_view_load_uri(view->webView, gtk_backend::ToUtf8(url).c_str());
+}
+
+void DestroyWebView(ViewId id) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  gtk_backend::Views().erase(id);
+  g_signal_handlers_disconnect_by_data(view->webView, view);
+  g_signal_handlers_disconnect_by_data(view->content, view);
+  // Still in its window unless the window went first, which already destroyed the widget.
+  if (gtk_widget_get_parent(GTK_WIDGET(view->webView)) != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(view->webView));
+  }
+  g_object_unref(view->webView);
+  g_object_unref(view->content);
+  delete view;
+}
+
+}  // namespace backend

@@ -1,0 +1,292 @@
+// The headless backend: windows and web views as plain records, each call logged with
+// its arguments, the scripted failures and user actions of headless.h applied.
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/common/call_log.h"
+
+namespace headless {
+namespace {
+
+struct WindowState {
+  int outerWidth = 0;
+  int outerHeight = 0;
+  int restoredWidth = 0;
+  int restoredHeight = 0;
+  bool minimised = false;
+  bool visible = false;
+};
+
+struct Trigger {
+  std::string call;
+  std::function<void()> action;
+};
+
+struct State {
+  Setup setup;
+  std::map<backend::WindowId, WindowState> windows;
+  std::map<backend::ViewId, backend::WindowId> views;
+  backend::WindowId lastWindow = 0;
+  int nextId = 1;
+  bool userClosed = false;
+  std::vector<Trigger> triggers;
+  std::deque<std::function<void()>> idle;
+};
+
+State& S() {
+  static State* state = new State;  // outlives every static destructor
+  return *state;
+}
+
+// Logs a backend call, then runs the first trigger waiting for it.
+void Record(const std::string& line) {
+  platform::LogCall("backend " + line);
+  std::vector<Trigger>& triggers = S().triggers;
+  auto found = std::find_if(triggers.begin(), triggers.end(), [&](const Trigger& trigger) {
+    return line.compare(0, trigger.call.size(), trigger.call) == 0;
+  });
+  if (found == triggers.end()) return;
+  std::function<void()> action = std::move(found->action);
+  triggers.erase(found);
+  action();
+}
+
+std::string RectText(const backend::Rect& rect) {
+  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+}
+
+WindowState* MainWindow() {
+  auto found = S().windows.find(S().lastWindow);
+  return found == S().windows.end() ? nullptr : &found->second;
+}
+
+void SetOuterSize(WindowState* window, int width, int height) {
+  window->outerWidth = width;
+  window->outerHeight = height;
+}
+
+const char* StateName(backend::ShowState state) {
+  switch (state) {
+    case backend::ShowState::Hidden:
+      return "hidden";
+    case backend::ShowState::Minimised:
+      return "minimised";
+    case backend::ShowState::Maximised:
+      return "maximised";
+    default:
+      return "normal";
+  }
+}
+
+// Applies a show state; true when the client area changed.
+bool ApplyShowState(backend::WindowId id, backend::ShowState state) {
+  auto found = S().windows.find(id);
+  if (found == S().windows.end()) return false;
+  WindowState* window = &found->second;
+  backend::Rect before = backend::ClientRect(id);
+  switch (state) {
+    case backend::ShowState::Hidden:
+      window->visible = false;
+      return false;
+    case backend::ShowState::Minimised:
+      window->visible = true;
+      window->minimised = true;
+      break;
+    case backend::ShowState::Maximised:
+      window->visible = true;
+      window->minimised = false;
+      window->restoredWidth = window->outerWidth;
+      window->restoredHeight = window->outerHeight;
+      SetOuterSize(window, kScreenWidth, kScreenHeight);
+      break;
+    case backend::ShowState::Normal:
+      window->visible = true;
+      window->minimised = false;
+      break;
+  }
+  backend::Rect after = backend::ClientRect(id);
+  return before.right != after.right || before.bottom != after.bottom;
+}
+
+void UserChangedMainWindow(backend::ShowState state, const char* what) {
+  if (MainWindow() == nullptr) return;
+  platform::LogCall(std::string("user ") + what);
+  if (ApplyShowState(S().lastWindow, state)) core::OnWindowResized(S().lastWindow);
+}
+
+}  // namespace
+
+void Start(const Setup& setup, int logFd) {
+  platform::StartCallLog(logFd);
+  S() = State();
+  S().setup = setup;
+}
+
+void After(const std::string& call, std::function<void()> action) {
+  S().triggers.push_back(Trigger{call, std::move(action)});
+}
+
+void WhenIdle(std::function<void()> action) { S().idle.push_back(std::move(action)); }
+
+void Resize(int outerWidth, int outerHeight) {
+  WindowState* window = MainWindow();
+  if (window == nullptr) return;
+  platform::LogCall("user resize " + std::to_string(outerWidth) + "x" +
+                    std::to_string(outerHeight));
+  window->minimised = false;
+  SetOuterSize(window, outerWidth, outerHeight);
+  core::OnWindowResized(S().lastWindow);
+}
+
+void Minimise() { UserChangedMainWindow(backend::ShowState::Minimised, "minimise"); }
+
+void Restore() {
+  WindowState* window = MainWindow();
+  if (window != nullptr && window->restoredWidth != 0 && !window->minimised) {
+    SetOuterSize(window, window->restoredWidth, window->restoredHeight);
+    window->restoredWidth = 0;
+    platform::LogCall("user restore");
+    core::OnWindowResized(S().lastWindow);
+    return;
+  }
+  UserChangedMainWindow(backend::ShowState::Normal, "restore");
+}
+
+void Maximise() { UserChangedMainWindow(backend::ShowState::Maximised, "maximise"); }
+
+void Close() {
+  if (MainWindow() == nullptr) return;
+  platform::LogCall("user close");
+  core::OnWindowCloseRequested(S().lastWindow);
+}
+
+}  // namespace headless
+
+namespace backend {
+
+using headless::Record;
+using headless::S;
+
+bool Init() {
+  Record(std::string("Init -> ") + (S().setup.display ? "display" : "no display"));
+  return S().setup.display;
+}
+
+WindowId CreateTopLevel(const std::wstring& title, int width, int height,
+                        const unsigned char* iconPng, std::size_t iconSize) {
+  bool fail = S().setup.failWindowCreation;
+  WindowId id = fail ? 0 : S().nextId++;
+  if (id != 0) {
+    headless::WindowState& window = S().windows[id];
+    window.outerWidth = std::max(width, 0);
+    window.outerHeight = std::max(height, 0);
+    S().lastWindow = id;
+  }
+  std::string png = iconPng != nullptr && iconSize >= 8 && iconPng[1] == 'P' && iconPng[2] == 'N' &&
+                            iconPng[3] == 'G'
+                        ? "png"
+                        : "none";
+  Record("CreateTopLevel \"" + platform::LogText(title) + "\" " + std::to_string(width) + "x" +
+         std::to_string(height) + " icon=" + png + " -> " + std::to_string(id));
+  return id;
+}
+
+void ShowTopLevel(WindowId window, ShowState state) {
+  bool changed = headless::ApplyShowState(window, state);
+  Record("ShowTopLevel " + std::to_string(window) + " " + headless::StateName(state));
+  if (changed) core::OnWindowResized(window);
+}
+
+void DestroyTopLevel(WindowId window) {
+  S().windows.erase(window);
+  for (auto it = S().views.begin(); it != S().views.end();) {
+    it = it->second == window ? S().views.erase(it) : std::next(it);
+  }
+  Record("DestroyTopLevel " + std::to_string(window));
+}
+
+Rect ClientRect(WindowId window) {
+  Rect rect;
+  auto found = S().windows.find(window);
+  if (found == S().windows.end() || found->second.minimised) return rect;
+  rect.right = std::max(0, found->second.outerWidth - 2 * headless::kFrameWidth);
+  rect.bottom =
+      std::max(0, found->second.outerHeight - headless::kFrameWidth - headless::kCaptionHeight);
+  return rect;
+}
+
+void WaitForEvents() {
+  Record("WaitForEvents");
+  while (!core::HasQueuedMessage()) {
+    if (!S().idle.empty()) {
+      std::function<void()> action = std::move(S().idle.front());
+      S().idle.pop_front();
+      action();
+    } else if (!S().userClosed && headless::MainWindow() != nullptr) {
+      S().userClosed = true;
+      headless::Close();
+    } else {
+      std::fprintf(stderr, "headless: nothing left to happen, the program would wait forever\n");
+      std::abort();
+    }
+  }
+}
+
+void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
+  Record("ShowMessageBox \"" + platform::LogText(text) + "\" \"" + platform::LogText(caption) +
+         "\"");
+  if (!S().setup.display) {
+    std::cerr << platform::LogText(caption) << ": " << platform::LogText(text) << std::endl;
+  }
+}
+
+long CreateBrowserEnvironment() {
+  long result = S().setup.environmentResult;
+  Record("CreateBrowserEnvironment -> " + std::to_string(result));
+  return result;
+}
+
+ViewId CreateWebView(WindowId parent) {
+  bool fail = S().setup.failWebView || S().windows.count(parent) == 0;
+  ViewId id = fail ? 0 : S().nextId++;
+  if (id != 0) S().views[id] = parent;
+  Record("CreateWebView " + std::to_string(parent) + " -> " + std::to_string(id));
+  return id;
+}
+
+void SetViewBounds(ViewId view, Rect bounds) {
+  Record("SetViewBounds " + std::to_string(view) + " " + headless::RectText(bounds));
+}
+
+void SetScriptEnabled(ViewId view, bool enabled) {
+  Record("SetScriptEnabled " + std::to_string(view) + (enabled ? " on" : " off"));
+}
+
+void SetDefaultScriptDialogsEnabled(ViewId view, bool enabled) {
+  Record("SetDefaultScriptDialogsEnabled " + std::to_string(view) + (enabled ? " on" : " off"));
+}
+
+void SetWebMessageEnabled(ViewId view, bool enabled) {
+  Record("SetWebMessageEnabled " + std::to_string(view) + (enabled ? " on" : " off"));
+}
+
+void Navigate(ViewId view, const std::wstring& url) {
+  Record("Navigate " + std::to_string(view) + " " + platform::LogText(url));
+}
+
+void DestroyWebView(ViewId view) {
+  S().views.erase(view);
+  Record("DestroyWebView " + std::to_string(view));
+}
+
+}  // namespace backend

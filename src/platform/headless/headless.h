@@ -1,0 +1,47 @@
+// The headless backend as tests drive it: no display, every backend call recorded in the
+// platform's call log, and the platform scripted (failures, user actions at chosen moments).
+#ifndef QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_
+#define QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_
+
+#include <functional>
+#include <string>
+
+namespace headless {
+
+// What the platform does when asked; the defaults make everything succeed.
+struct Setup {
+  bool display = true;              // false: Init fails, so class registration fails
+  bool failWindowCreation = false;  // CreateTopLevel makes no window
+  long environmentResult = 0;       // non-zero: the environment completes with it, no object
+  bool failWebView = false;         // the controller completes with a failure, no object
+};
+
+// Starts recording (mirrored to logFd when not negative) with a fresh script.
+void Start(const Setup& setup, int logFd);
+
+// Runs `action` once, right after the next backend call whose log line starts with `call`
+// (e.g. "CreateBrowserEnvironment", "CreateWebView", "Navigate").
+void After(const std::string& call, std::function<void()> action);
+
+// Runs `action` when the core next waits for events with an empty queue; one action per
+// wait, in the order given. With none left, the user closes the main window; if even that
+// brings nothing, the process aborts instead of hanging.
+void WhenIdle(std::function<void()> action);
+
+// The user, on the main (most recently made) window. Each change is reported to the core.
+void Resize(int outerWidth, int outerHeight);
+void Minimise();
+void Restore();
+void Maximise();
+void Close();
+
+// The frame the headless platform draws around a client area.
+constexpr int kFrameWidth = 8;      // left, right and bottom
+constexpr int kCaptionHeight = 31;  // above the client area, besides the top frame
+// The screen a maximised window fills, outer size.
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+}  // namespace headless
+
+#endif  // QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_

@@ -1,0 +1,116 @@
+// The WebView2 names the shell is written against: the real <WebView2.h> on Windows, our own
+// subset of COM interfaces on Linux, served by the platform core (src/platform/common).
+#ifndef QUELVANE_PLATFORM_WEBVIEW2_H_
+#define QUELVANE_PLATFORM_WEBVIEW2_H_
+
+#include "platform/win32.h"
+
+#ifdef _WIN32
+#include <WebView2.h>
+#else
+
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  unsigned char Data4[8];
+};
+typedef GUID IID;
+typedef const IID& REFIID;
+
+inline bool IsEqualIID(REFIID a, REFIID b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return true;
+}
+
+// The root of every COM interface: reference counting and interface lookup.
+struct IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+ protected:
+  ~IUnknown() = default;  // objects die through Release only
+};
+
+struct ICoreWebView2Controller;
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+
+struct ICoreWebView2Settings : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* enabled) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL enabled) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* enabled) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* enabled) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) = 0;
+
+ protected:
+  ~ICoreWebView2Settings() = default;
+};
+
+struct ICoreWebView2 : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
+
+ protected:
+  ~ICoreWebView2() = default;
+};
+
+struct ICoreWebView2Controller : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
+
+ protected:
+  ~ICoreWebView2Controller() = default;
+};
+
+struct ICoreWebView2Environment : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+
+ protected:
+  ~ICoreWebView2Environment() = default;
+};
+
+// Options for environment creation; the shell passes none, so it stays opaque here.
+struct ICoreWebView2EnvironmentOptions;
+
+// Implemented by the program: called once, on the UI thread, when the environment is made.
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode,
+                                           ICoreWebView2Environment* createdEnvironment) = 0;
+
+ protected:
+  ~ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler() = default;
+};
+
+// Implemented by the program: called once, on the UI thread, when the controller is made.
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode,
+                                           ICoreWebView2Controller* createdController) = 0;
+
+ protected:
+  ~ICoreWebView2CreateCoreWebView2ControllerCompletedHandler() = default;
+};
+
+extern const IID IID_IUnknown;
+extern const IID IID_ICoreWebView2Environment;
+extern const IID IID_ICoreWebView2Controller;
+extern const IID IID_ICoreWebView2;
+extern const IID IID_ICoreWebView2Settings;
+extern const IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+extern const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+
+// Returns at once; the handler's Invoke runs later from DispatchMessageW on this thread.
+HRESULT CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
+
+#endif  // _WIN32
+
+#endif  // QUELVANE_PLATFORM_WEBVIEW2_H_

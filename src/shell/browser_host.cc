@@ -1,0 +1,95 @@
+// The browser host: two completion handlers drive the creation of the browser, which
+// then covers the window's client area and opens the start address.
+#include "shell/browser_host.h"
+
+// Destroyed in reverse order of definition: startUrl, then browserView, then
+// browserController.
+ComRef<ICoreWebView2Controller> browserController;
+ComRef<ICoreWebView2> browserView;
+std::wstring startUrl = L"http://" QUELVANE_GAME_HOST L"/btw/entry_client.php";
+
+namespace {
+
+// Reference counting and interface lookup shared by both handlers.
+template <class Interface>
+class Handler : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, ownId)) {
+      AddRef();
+      *object = static_cast<Interface*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  Handler(HWND hWnd, REFIID ownId) : hWnd(hWnd), ownId(ownId) {}
+  virtual ~Handler() = default;
+
+  const HWND hWnd;
+
+ private:
+  const IID& ownId;
+  ULONG refs = 1;
+};
+
+class ControllerHandler final
+    : public Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
+ public:
+  explicit ControllerHandler(HWND hWnd)
+      : Handler(hWnd, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler) {}
+
+  // Without a controller the window stays empty.
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Controller* controller) override {
+    if (controller == nullptr) return S_OK;
+    browserController = controller;
+    browserController->get_CoreWebView2(browserView.Receive());
+    ComRef<ICoreWebView2Settings> settings;
+    browserView->get_Settings(settings.Receive());
+    settings->put_IsScriptEnabled(TRUE);
+    settings->put_AreDefaultScriptDialogsEnabled(TRUE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    ResizeBrowser(hWnd);
+    browserView->Navigate(startUrl.c_str());
+    return S_OK;
+  }
+};
+
+class EnvironmentHandler final
+    : public Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+ public:
+  explicit EnvironmentHandler(HWND hWnd)
+      : Handler(hWnd, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler) {}
+
+  // A failed environment comes without an object: nothing to ask, the window stays empty.
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment* environment) override {
+    if (environment == nullptr) return S_OK;
+    ControllerHandler* handler = new ControllerHandler(hWnd);
+    environment->CreateCoreWebView2Controller(hWnd, handler);
+    handler->Release();
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+void RequestBrowser(HWND hWnd) {
+  EnvironmentHandler* handler = new EnvironmentHandler(hWnd);
+  CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
+  handler->Release();
+}
+
+void ResizeBrowser(HWND hWnd) {
+  RECT bounds = {};
+  GetClientRect(hWnd, &bounds);
+  browserController->put_Bounds(bounds);
+}

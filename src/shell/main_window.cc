@@ -1,0 +1,71 @@
+// The main window: class "DesktopApp", creation with the launch settings, the message
+// loop, and WndProc, which keeps the browser over the client area.
+#include "shell/main_window.h"
+
+#include "shell/browser_host.h"
+
+namespace {
+
+const wchar_t kWindowClass[] = L"DesktopApp";
+const wchar_t kFailureCaption[] = L"Windows Desktop Guided Tour";
+constexpr int kIconResource = 101;
+
+void ReportFailure(const wchar_t* text) { MessageBoxW(nullptr, text, kFailureCaption, MB_OK); }
+
+bool RegisterMainWindowClass(HINSTANCE hInstance) {
+  WNDCLASSEXW wcex;
+  wcex.cbSize = sizeof(WNDCLASSEXW);
+  wcex.style = CS_HREDRAW | CS_VREDRAW;
+  wcex.lpfnWndProc = WndProc;
+  wcex.cbClsExtra = 0;
+  wcex.cbWndExtra = 0;
+  wcex.hInstance = hInstance;
+  wcex.hIcon = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconResource));
+  wcex.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wcex.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+  wcex.lpszMenuName = nullptr;
+  wcex.lpszClassName = kWindowClass;
+  wcex.hIconSm = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconResource));
+  return RegisterClassExW(&wcex) != 0;
+}
+
+}  // namespace
+
+HWND CreateMainWindow(HINSTANCE hInstance, const std::wstring& title, int width, int height) {
+  if (!RegisterMainWindowClass(hInstance)) {
+    ReportFailure(L"Call to RegisterClassEx failed!");
+    return nullptr;
+  }
+  HWND hWnd = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                              CW_USEDEFAULT, width, height, nullptr, nullptr, hInstance, nullptr);
+  if (hWnd == nullptr) ReportFailure(L"Call to CreateWindow failed!");
+  return hWnd;
+}
+
+void ShowMainWindow(HWND hWnd, int nCmdShow) {
+  ShowWindow(hWnd, nCmdShow);
+  UpdateWindow(hWnd);
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      // The size in the parameters is not used: the client rectangle is read each time.
+      if (browserController) ResizeBrowser(hWnd);
+      return 0;
+    default:
+      return DefWindowProcW(hWnd, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,273 @@
+// End-to-end tests of the real client binary: under Xvfb with openbox, against a local
+// web server, checked from outside through X and from inside through the page's reports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/e2e/page_server.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/x_session.h"
+
+namespace e2e {
+namespace {
+
+constexpr milliseconds kStartTimeout(40000);  // a cold WebKit start on a busy machine
+constexpr milliseconds kStepTimeout(15000);
+
+// The test page is dark blue; an empty web view is light grey. Looks inside the client area.
+bool ShowsTestPage(const std::string& png) {
+  std::string out;
+  int code = -1;
+  if (!RunCommand(
+          {"identify", "-format", "%[fx:int(255*p{60,120}.r)] %[fx:int(255*p{60,120}.b)]", png}, "",
+          milliseconds(10000), &out, &code) ||
+      code != 0) {
+    return false;
+  }
+  int red = 0, blue = 0;
+  return std::sscanf(out.c_str(), "%d %d", &red, &blue) == 2 && blue > red + 40;
+}
+
+struct Size {
+  int width;
+  int height;
+};
+
+class ClientE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(work_.path().empty());
+    ASSERT_FALSE(home_.path().empty());
+    std::string error;
+    ASSERT_TRUE(x_.Start(&error)) << error;
+    ASSERT_TRUE(server_.Start(QUELVANE_E2E_SERVER)) << "the test web server did not start";
+  }
+
+  void TearDown() override {
+    if (client_ != nullptr) client_->NoteDescendants();
+  }
+
+  void WriteConfig(int width, int height, const std::string& url) {
+    ASSERT_TRUE(WriteFile(work_.path() + "/config.ini",
+                          "[window]\nwin_width=" + std::to_string(width) +
+                              "\nwin_height=" + std::to_string(height) + "\nurl=" + url + "\n"));
+  }
+
+  // The profile lives in the test's own XDG folders; dataHome may point elsewhere.
+  void StartClient(const std::string& dataHome = "") {
+    Launch launch;
+    launch.argv = {QUELVANE_BINARY};
+    launch.workingDir = work_.path();
+    launch.setEnv = {{"DISPLAY", x_.display()},
+                     {"HOME", home_.path()},
+                     {"XDG_DATA_HOME", dataHome.empty() ? home_.path() + "/data" : dataHome},
+                     {"XDG_CACHE_HOME", home_.path() + "/cache"},
+                     {"XDG_CONFIG_HOME", home_.path() + "/config"},
+                     {"GDK_BACKEND", "x11"},
+                     {"NO_AT_BRIDGE", "1"}};
+    launch.unsetEnv = {"WAYLAND_DISPLAY"};
+    launch.captureStdout = true;  // WebKit's own chatter on stderr goes to the test log
+    client_ = std::make_unique<Process>();
+    ASSERT_TRUE(client_->Start(launch));
+  }
+
+  std::string WaitForWindow() {
+    std::string id;
+    EXPECT_TRUE(x_.FindWindow("Quelvane", kStartTimeout, &id)) << "no visible Quelvane window";
+    return id;
+  }
+
+  Geometry CurrentGeometry(const std::string& id) {
+    Geometry geometry;
+    EXPECT_TRUE(x_.WindowGeometry(id, &geometry));
+    return geometry;
+  }
+
+  // Waits until the window manager and the client agree on the outer size.
+  bool WaitForOuterSize(const std::string& id, Size outer, Geometry* geometry) {
+    return WaitUntil(
+        [&] {
+          return x_.WindowGeometry(id, geometry) && geometry->outerWidth() == outer.width &&
+                 geometry->outerHeight() == outer.height;
+        },
+        kStepTimeout);
+  }
+
+  // Reads the page's reports until the last size it saw is the expected one.
+  bool WaitForPageSize(Size expected) {
+    Clock::time_point deadline = Clock::now() + kStartTimeout;
+    for (;;) {
+      if (pageSize_.width == expected.width && pageSize_.height == expected.height) return true;
+      auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      std::string line;
+      if (!server_.WaitFor("EVENT ", left, &line)) return false;
+      std::string w = Field(line, "w");
+      std::string h = Field(line, "h");
+      if (!w.empty() && !h.empty()) pageSize_ = {std::stoi(w), std::stoi(h)};
+      if (line.rfind("EVENT load ", 0) == 0) loadLine_ = line;
+    }
+  }
+
+  void CloseAndExpectExitZero(const std::string& id) {
+    client_->NoteDescendants();
+    ASSERT_TRUE(x_.CloseWindow(id));
+    int code = -1;
+    ASSERT_TRUE(client_->WaitForExit(kStepTimeout, &code)) << "the client did not end";
+    EXPECT_EQ(code, 0);
+  }
+
+  std::string ClientStdout() {
+    std::string out;
+    client_->DrainStdout(&out);
+    return out;
+  }
+
+  TempDir work_;
+  TempDir home_;
+  XSession x_;
+  PageServer server_;
+  std::unique_ptr<Process> client_;
+  Size pageSize_ = {-1, -1};
+  std::string loadLine_;
+};
+
+TEST_F(ClientE2E, OpensThePageInAWindowOfTheConfiguredSizeAndEndsWithZeroOnClose) {
+  WriteConfig(900, 640, server_.EntryUrl());
+  StartClient();
+  std::string request;
+  ASSERT_TRUE(server_.WaitFor("PAGE /btw/entry_client.php", kStartTimeout, &request));
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  std::string name;
+  ASSERT_TRUE(x_.WindowName(id, &name));
+  EXPECT_EQ(name, "Quelvane");
+
+  Geometry geometry;
+  EXPECT_TRUE(WaitForOuterSize(id, {900, 640}, &geometry))
+      << "outer " << geometry.outerWidth() << "x" << geometry.outerHeight();
+  EXPECT_GT(geometry.frameTop, 0) << "openbox should report a frame";
+  // The page's script ran, called back, and sees the browser over the whole client area.
+  EXPECT_TRUE(WaitForPageSize({geometry.width, geometry.height}))
+      << "page saw " << pageSize_.width << "x" << pageSize_.height << ", client is "
+      << geometry.width << "x" << geometry.height;
+  EXPECT_EQ(Field(loadLine_, "postMessage"), "function");
+  EXPECT_EQ(Field(loadLine_, "posted"), "yes");
+
+  // And it is painted in the window: the test page's dark blue, not an empty view.
+  const char* wanted = std::getenv("QUELVANE_E2E_SCREENSHOT");
+  std::string shot = wanted != nullptr ? wanted : work_.path() + "/window.png";
+  EXPECT_TRUE(
+      WaitUntil([&] { return x_.Screenshot(shot, id) && ShowsTestPage(shot); }, kStepTimeout))
+      << "the window does not show the page; see " << shot;
+  CloseAndExpectExitZero(id);
+  EXPECT_EQ(ClientStdout(), "");
+}
+
+TEST_F(ClientE2E, ThePageFollowsEveryResize) {
+  WriteConfig(1000, 700, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  Geometry geometry;
+  ASSERT_TRUE(WaitForOuterSize(id, {1000, 700}, &geometry));
+  ASSERT_TRUE(WaitForPageSize({geometry.width, geometry.height}));
+  // Smaller than the first size too: the browser must not hold the window at its size.
+  for (Size size : {Size{640, 420}, Size{1200, 800}, Size{300, 200}}) {
+    ASSERT_TRUE(x_.ResizeWindow(id, size.width, size.height));
+    EXPECT_TRUE(WaitForPageSize(size))
+        << "asked " << size.width << "x" << size.height << ", page saw " << pageSize_.width << "x"
+        << pageSize_.height;
+    Geometry now = CurrentGeometry(id);
+    EXPECT_EQ(now.width, size.width);
+    EXPECT_EQ(now.height, size.height);
+  }
+  CloseAndExpectExitZero(id);
+}
+
+TEST_F(ClientE2E, AlertShowsWebKitsDialogUntilItIsAnswered) {
+  WriteConfig(900, 640, server_.EntryUrl() + "?alert=1");
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  std::string line;
+  ASSERT_TRUE(server_.WaitFor("EVENT before-alert", kStartTimeout, &line));
+  ASSERT_TRUE(x_.ActivateWindow(id));
+  // The dialog holds the page: nothing after alert() has run yet.
+  std::string shot = work_.path() + "/alert.png";
+  EXPECT_TRUE(x_.Screenshot(shot));
+  EXPECT_FALSE(server_.SeenNow("EVENT after-alert"));
+  ASSERT_TRUE(x_.PressKey("Return"));
+  EXPECT_TRUE(server_.WaitFor("EVENT after-alert", kStepTimeout, &line))
+      << "Return did not answer the dialog";
+  CloseAndExpectExitZero(id);
+}
+
+TEST_F(ClientE2E, WithoutConfigFileLogsTheLoadFailureOnce) {
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  Geometry geometry;
+  EXPECT_TRUE(WaitForOuterSize(id, {1226, 720}, &geometry))
+      << "outer " << geometry.outerWidth() << "x" << geometry.outerHeight();
+  CloseAndExpectExitZero(id);
+  EXPECT_EQ(ClientStdout(), "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6\n");
+}
+
+TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  std::string request;
+  StartClient();
+  ASSERT_TRUE(server_.WaitFor("PAGE /btw/entry_client.php", kStartTimeout, &request));
+  EXPECT_EQ(Field(request, "cookie"), "");
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForPageSize({CurrentGeometry(id).width, CurrentGeometry(id).height}));
+  CloseAndExpectExitZero(id);
+
+  StartClient();
+  ASSERT_TRUE(server_.WaitFor("PAGE /btw/entry_client.php", kStartTimeout, &request));
+  EXPECT_EQ(Field(request, "cookie"), "visited=yes");
+  struct stat info;
+  EXPECT_EQ(stat((home_.path() + "/data/quelvane/cookies.sqlite").c_str(), &info), 0);
+  id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  CloseAndExpectExitZero(id);
+}
+
+TEST_F(ClientE2E, AnUnusableProfileFolderLeavesTheWindowEmptyAndCloseStillEndsWithZero) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  std::string notAFolder = home_.path() + "/data-is-a-file";
+  ASSERT_TRUE(WriteFile(notAFolder, "x"));
+  StartClient(notAFolder);
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  CloseAndExpectExitZero(id);
+  EXPECT_FALSE(server_.SeenNow("PAGE ")) << "no browser, so no page request";
+}
+
+TEST(ClientWithoutDisplay, ExitsWithOneAndSaysWhyOnStandardError) {
+  TempDir work;
+  Launch launch;
+  launch.argv = {QUELVANE_BINARY};
+  launch.workingDir = work.path();
+  launch.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  launch.setEnv = {{"GDK_BACKEND", "x11"}};
+  launch.captureStdout = true;
+  launch.captureStderr = true;
+  Process client;
+  ASSERT_TRUE(client.Start(launch));
+  int code = -1;
+  ASSERT_TRUE(client.WaitForExit(kStepTimeout, &code));
+  EXPECT_EQ(code, 1);
+  std::string err;
+  client.DrainStderr(&err);
+  EXPECT_NE(err.find("Call to RegisterClassEx failed!"), std::string::npos) << err;
+  EXPECT_NE(err.find("Windows Desktop Guided Tour"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace e2e

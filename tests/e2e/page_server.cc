@@ -1,0 +1,66 @@
+// The local web server of the end-to-end tests: server.py started with python3, the
+// port read from its first line, then one line per request it answered.
+#include "tests/e2e/page_server.h"
+
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool PageServer::Start(const std::string& script) {
+  Launch launch;
+  launch.argv = {"python3", "-u", script};
+  launch.captureStdout = true;
+  if (!process_.Start(launch)) return false;
+  reader_ = std::make_unique<LineReader>(process_.stdoutFd());
+  std::string first;
+  if (!reader_->NextLine(Clock::now() + milliseconds(10000), &first)) return false;
+  if (!StartsWith(first, "PORT ")) return false;
+  port_ = std::stoi(first.substr(5));
+  return port_ > 0;
+}
+
+std::string PageServer::EntryUrl() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/btw/entry_client.php";
+}
+
+bool PageServer::WaitFor(const std::string& prefix, milliseconds timeout, std::string* line) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    while (consumed_ < seen_.size()) {
+      const std::string& next = seen_[consumed_++];
+      if (StartsWith(next, prefix)) {
+        *line = next;
+        return true;
+      }
+    }
+    std::string fresh;
+    if (!reader_->NextLine(deadline, &fresh)) return false;
+    seen_.push_back(fresh);
+  }
+}
+
+bool PageServer::SeenNow(const std::string& prefix) {
+  for (std::string& line : reader_->LinesNow()) seen_.push_back(line);
+  for (const std::string& line : seen_) {
+    if (StartsWith(line, prefix)) return true;
+  }
+  return false;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    if (StartsWith(word, name + "=")) return word.substr(name.size() + 1);
+  }
+  return "";
+}
+
+}  // namespace e2e

@@ -1,0 +1,35 @@
+// The local web server of the end-to-end tests (server.py on 127.0.0.1, a free port):
+// started per test, its report lines read with deadlines.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process.h"
+
+namespace e2e {
+
+class PageServer {
+ public:
+  bool Start(const std::string& script);
+  int port() const { return port_; }
+  std::string EntryUrl() const;  // http://127.0.0.1:<port>/btw/entry_client.php
+
+  // Waits for the next report line that starts with the prefix; earlier lines are kept.
+  bool WaitFor(const std::string& prefix, milliseconds timeout, std::string* line);
+  // True when some report line seen so far, or available now, starts with the prefix.
+  bool SeenNow(const std::string& prefix);
+
+ private:
+  Process process_;
+  std::unique_ptr<LineReader> reader_;
+  std::vector<std::string> seen_;
+  std::size_t consumed_ = 0;  // lines of seen_ already returned by WaitFor
+  int port_ = 0;
+};
+
+// The value of name=value in a report line, or "" when it has none.
+std::string Field(const std::string& line, const std::string& name);
+
+}  // namespace e2e

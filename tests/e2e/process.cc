@@ -1,0 +1,270 @@
+// Child processes for the end-to-end tests: fork/exec with pipes, exits waited for on a
+// pidfd with poll() (no sleeping), and cleanup by PID of the child and its descendants.
+#include "tests/e2e/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace e2e {
+namespace {
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+std::vector<char*> CStrings(std::vector<std::string>* strings) {
+  std::vector<char*> out;
+  for (std::string& s : *strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::vector<std::string> ChildEnvironment(const Launch& launch) {
+  std::map<std::string, std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    auto eq = text.find('=');
+    if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  for (const std::string& name : launch.unsetEnv) env.erase(name);
+  for (const auto& [name, value] : launch.setEnv) env[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
+// The parent of every live process, read from /proc.
+std::map<pid_t, pid_t> ParentsOfAll() {
+  std::map<pid_t, pid_t> parents;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return parents;
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto close = line.rfind(')');  // the command name may hold spaces and parentheses
+    if (close == std::string::npos || close + 4 >= line.size()) continue;
+    parents[pid] = static_cast<pid_t>(atoi(line.c_str() + close + 4));
+  }
+  closedir(proc);
+  return parents;
+}
+
+void ReadAvailable(int fd, std::string* out) {
+  if (fd < 0) return;
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got <= 0) return;
+    out->append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace
+
+Process::~Process() {
+  Stop();
+  if (stdout_ >= 0) close(stdout_);
+  if (stderr_ >= 0) close(stderr_);
+}
+
+bool Process::Start(const Launch& launch) {
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  if (launch.captureStdout && pipe2(outPipe, O_CLOEXEC) != 0) return false;
+  if (launch.captureStderr && pipe2(errPipe, O_CLOEXEC) != 0) return false;
+  std::vector<std::string> argv = launch.argv;
+  std::vector<std::string> env = ChildEnvironment(launch);
+  std::vector<char*> argvC = CStrings(&argv);
+  std::vector<char*> envC = CStrings(&env);
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    setpgid(0, 0);  // its own group: a terminal's signals for the test runner stay there
+    int null = launch.discardOutput ? open("/dev/null", O_WRONLY) : -1;
+    if (outPipe[1] >= 0)
+      dup2(outPipe[1], STDOUT_FILENO);
+    else if (null >= 0)
+      dup2(null, STDOUT_FILENO);
+    if (errPipe[1] >= 0)
+      dup2(errPipe[1], STDERR_FILENO);
+    else if (null >= 0)
+      dup2(null, STDERR_FILENO);
+    if (launch.passFd >= 0) fcntl(launch.passFd, F_SETFD, 0);
+    if (!launch.workingDir.empty() && chdir(launch.workingDir.c_str()) != 0) _exit(126);
+    execvpe(argvC[0], argvC.data(), envC.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  stdout_ = outPipe[0];
+  stderr_ = errPipe[0];
+  if (stdout_ >= 0) fcntl(stdout_, F_SETFL, O_NONBLOCK);
+  if (stderr_ >= 0) fcntl(stderr_, F_SETFL, O_NONBLOCK);
+  return true;
+}
+
+bool Process::Running() {
+  if (pid_ < 0 || exited_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  exited_ = true;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+bool Process::WaitForExit(milliseconds timeout, int* exitCode) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  while (Running()) {
+    int left = RemainingMs(deadline);
+    if (left == 0) return false;
+    if (pidfd_ < 0) return false;
+    pollfd wait = {pidfd_, POLLIN, 0};
+    poll(&wait, 1, left);  // readable once the process has exited
+  }
+  if (pid_ < 0) return false;
+  *exitCode = exitCode_;
+  return true;
+}
+
+void Process::NoteDescendants() {
+  if (pid_ < 0) return;
+  std::map<pid_t, pid_t> parents = ParentsOfAll();
+  std::set<pid_t> family = {pid_};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, parent] : parents) {
+      if (family.count(parent) != 0 && family.insert(pid).second) grew = true;
+    }
+  }
+  for (pid_t pid : family) {
+    if (pid != pid_ &&
+        std::find(descendants_.begin(), descendants_.end(), pid) == descendants_.end()) {
+      descendants_.push_back(pid);
+    }
+  }
+}
+
+void Process::Stop() {
+  if (pid_ < 0) return;
+  if (Running()) {
+    NoteDescendants();
+    kill(pid_, SIGTERM);
+    int code = 0;
+    if (!WaitForExit(milliseconds(3000), &code)) {
+      kill(pid_, SIGKILL);
+      WaitForExit(milliseconds(3000), &code);
+    }
+  }
+  // Helpers it started (WebKit's web and network processes) end with it; make sure.
+  std::map<pid_t, pid_t> parents = ParentsOfAll();
+  for (pid_t pid : descendants_) {
+    if (parents.count(pid) != 0) kill(pid, SIGKILL);
+  }
+  descendants_.clear();
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
+}
+
+void Process::DrainStdout(std::string* out) { ReadAvailable(stdout_, out); }
+void Process::DrainStderr(std::string* out) { ReadAvailable(stderr_, out); }
+
+bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    poll(nullptr, 0, 50);
+  }
+}
+
+bool RunCommand(const std::vector<std::string>& argv, const std::string& display,
+                milliseconds timeout, std::string* out, int* exitCode) {
+  Process process;
+  Launch launch;
+  launch.argv = argv;
+  launch.setEnv["DISPLAY"] = display;
+  launch.captureStdout = true;
+  if (!process.Start(launch)) return false;
+  Clock::time_point deadline = Clock::now() + timeout;
+  out->clear();
+  // Read while it runs, so that a full pipe cannot stall it.
+  while (process.Running() && RemainingMs(deadline) > 0) {
+    pollfd wait = {process.stdoutFd(), POLLIN, 0};
+    poll(&wait, 1, std::min(RemainingMs(deadline), 100));
+    process.DrainStdout(out);
+  }
+  if (!process.WaitForExit(milliseconds(0), exitCode)) return false;
+  process.DrainStdout(out);
+  return true;
+}
+
+bool LineReader::FillOnce(int timeoutMs) {
+  if (closed_) return false;
+  pollfd wait = {fd_, POLLIN, 0};
+  if (poll(&wait, 1, timeoutMs) <= 0) return false;
+  char chunk[4096];
+  ssize_t got = read(fd_, chunk, sizeof chunk);
+  if (got == 0) closed_ = true;
+  if (got <= 0) return false;
+  buffer_.append(chunk, static_cast<std::size_t>(got));
+  return true;
+}
+
+bool LineReader::NextLine(Clock::time_point deadline, std::string* line) {
+  for (;;) {
+    auto end = buffer_.find('\n');
+    if (end != std::string::npos) {
+      *line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      return true;
+    }
+    if (closed_ || RemainingMs(deadline) == 0) return false;
+    FillOnce(RemainingMs(deadline));
+  }
+}
+
+std::vector<std::string> LineReader::LinesNow() {
+  while (FillOnce(0)) {
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  while (NextLine(Clock::now(), &line)) lines.push_back(line);
+  return lines;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quelvane-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace e2e

@@ -1,0 +1,145 @@
+// An X display of its own for each end-to-end test: Xvfb with -displayfd and openbox,
+// and the X tools (xdotool, xwininfo, xprop, wmctrl, import) the tests drive it with.
+#include "tests/e2e/x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+
+namespace e2e {
+namespace {
+
+constexpr milliseconds kCommandTimeout(10000);
+
+bool FindInt(const std::string& text, const std::string& pattern, int* value) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(pattern))) return false;
+  *value = std::stoi(match[1].str());
+  return true;
+}
+
+}  // namespace
+
+bool XSession::Start(std::string* error) {
+  int displayPipe[2];
+  if (pipe2(displayPipe, O_CLOEXEC) != 0) {
+    *error = "pipe failed";
+    return false;
+  }
+  Launch xvfb;
+  xvfb.argv = {"Xvfb",      "-displayfd", std::to_string(displayPipe[1]),
+               "-screen",   "0",          "1600x1000x24",
+               "-nolisten", "tcp"};
+  xvfb.passFd = displayPipe[1];
+  xvfb.discardOutput = true;
+  bool started = xvfb_.Start(xvfb);
+  close(displayPipe[1]);
+  if (!started) {
+    close(displayPipe[0]);
+    *error = "Xvfb did not start";
+    return false;
+  }
+  LineReader reader(displayPipe[0]);
+  std::string number;
+  bool gotDisplay = reader.NextLine(Clock::now() + milliseconds(15000), &number);
+  close(displayPipe[0]);
+  if (!gotDisplay || number.empty()) {
+    *error = "Xvfb reported no display number";
+    return false;
+  }
+  display_ = ":" + number;
+
+  Launch openbox;
+  openbox.argv = {"openbox", "--sm-disable"};
+  openbox.setEnv["DISPLAY"] = display_;
+  openbox.discardOutput = true;
+  if (!windowManager_.Start(openbox)) {
+    *error = "openbox did not start";
+    return false;
+  }
+  bool managing = WaitUntil(
+      [this] {
+        std::string out;
+        return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
+               out.find("window id") != std::string::npos;
+      },
+      milliseconds(15000));
+  if (!managing) *error = "openbox did not take over the display";
+  return managing;
+}
+
+bool XSession::Run(const std::vector<std::string>& argv, std::string* out) {
+  int code = 0;
+  return RunCommand(argv, display_, kCommandTimeout, out, &code) && code == 0;
+}
+
+bool XSession::FindWindow(const std::string& title, milliseconds timeout, std::string* id) {
+  return WaitUntil(
+      [&] {
+        std::string out;
+        if (!Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &out)) {
+          return false;
+        }
+        auto end = out.find('\n');
+        *id = out.substr(0, end);
+        return !id->empty();
+      },
+      timeout);
+}
+
+bool XSession::WindowName(const std::string& id, std::string* name) {
+  if (!Run({"xdotool", "getwindowname", id}, name)) return false;
+  if (!name->empty() && name->back() == '\n') name->pop_back();
+  return true;
+}
+
+bool XSession::WindowGeometry(const std::string& id, Geometry* geometry) {
+  std::string info, extents;
+  if (!Run({"xwininfo", "-id", id}, &info)) return false;
+  if (!FindInt(info, R"(Width:\s+(-?\d+))", &geometry->width) ||
+      !FindInt(info, R"(Height:\s+(-?\d+))", &geometry->height)) {
+    return false;
+  }
+  if (!Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}, &extents)) return false;
+  std::smatch match;
+  if (!std::regex_search(extents, match, std::regex(R"(= (\d+), (\d+), (\d+), (\d+))"))) {
+    geometry->frameLeft = geometry->frameRight = geometry->frameTop = geometry->frameBottom = 0;
+    return true;  // no frame reported
+  }
+  geometry->frameLeft = std::stoi(match[1].str());
+  geometry->frameRight = std::stoi(match[2].str());
+  geometry->frameTop = std::stoi(match[3].str());
+  geometry->frameBottom = std::stoi(match[4].str());
+  return true;
+}
+
+bool XSession::ResizeWindow(const std::string& id, int width, int height) {
+  std::string out;
+  return Run({"xdotool", "windowsize", id, std::to_string(width), std::to_string(height)}, &out);
+}
+
+bool XSession::ActivateWindow(const std::string& id) {
+  std::string out;
+  return Run({"xdotool", "windowactivate", "--sync", id}, &out);
+}
+
+bool XSession::PressKey(const std::string& key) {
+  std::string out;
+  return Run({"xdotool", "key", key}, &out);
+}
+
+bool XSession::CloseWindow(const std::string& id) {
+  std::string out;
+  return Run({"wmctrl", "-i", "-c", id}, &out);
+}
+
+bool XSession::Screenshot(const std::string& path, const std::string& windowId) {
+  std::string out;
+  if (windowId == "root") return Run({"import", "-window", "root", path}, &out);
+  return Run({"import", "-frame", "-window", windowId, path}, &out);
+}
+
+}  // namespace e2e

@@ -1,0 +1,46 @@
+// An X display of its own for each end-to-end test: Xvfb (numbered through -displayfd,
+// so parallel tests never collide) with openbox as the window manager, and X queries.
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/process.h"
+
+namespace e2e {
+
+struct Geometry {
+  int width = 0;  // the client window (without the window manager's frame)
+  int height = 0;
+  int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
+  int outerWidth() const { return width + frameLeft + frameRight; }
+  int outerHeight() const { return height + frameTop + frameBottom; }
+};
+
+class XSession {
+ public:
+  // Starts Xvfb and openbox and waits until the window manager runs. False on failure.
+  bool Start(std::string* error);
+  const std::string& display() const { return display_; }
+
+  // Waits for a visible window with exactly this title; its id in decimal.
+  bool FindWindow(const std::string& title, milliseconds timeout, std::string* id);
+  bool WindowName(const std::string& id, std::string* name);
+  bool WindowGeometry(const std::string& id, Geometry* geometry);
+  bool ResizeWindow(const std::string& id, int width, int height);
+  bool ActivateWindow(const std::string& id);
+  bool PressKey(const std::string& key);
+  // Asks the window manager to close the window, as its close button does.
+  bool CloseWindow(const std::string& id);
+  // A PNG of the whole screen, or of one window with its frame.
+  bool Screenshot(const std::string& path, const std::string& windowId = "root");
+
+  // Runs an X client against this display.
+  bool Run(const std::vector<std::string>& argv, std::string* out);
+
+ private:
+  Process xvfb_;
+  Process windowManager_;
+  std::string display_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,173 @@
+// The main window: failures that end the program with a message box, closing, and the
+// browser following the window's size through WM_SIZE.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "client_run.h"
+
+namespace {
+
+const char kCaption[] = "Windows Desktop Guided Tour";
+
+struct FailureCase {
+  const char* name;
+  headless::Setup setup;
+  std::string text;
+  const char* absentCall;  // nothing of the start-up after the failure happens
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class SetUpFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(SetUpFailure, ShowsMessageBoxAndExitsWithOne) {
+  const FailureCase& c = GetParam();
+  ClientRun run = RunClient(ConfigFile::None(), c.setup);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(LinesStartingWith(run.log, "MessageBoxW "),
+            std::vector<std::string>{"MessageBoxW \"" + c.text + "\" \"" + kCaption + "\" type=0"});
+  EXPECT_EQ(IndexOf(run.log, c.absentCall), -1);
+  EXPECT_EQ(IndexOf(run.log, "ShowWindow"), -1);
+  EXPECT_EQ(IndexOf(run.log, "CreateCoreWebView2EnvironmentWithOptions"), -1);
+  EXPECT_EQ(IndexOf(run.log, "GetMessageW"), -1);
+}
+
+headless::Setup NoDisplay() {
+  headless::Setup setup;
+  setup.display = false;
+  return setup;
+}
+
+headless::Setup NoWindow() {
+  headless::Setup setup;
+  setup.failWindowCreation = true;
+  return setup;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, SetUpFailure,
+    testing::Values(FailureCase{"ClassRegistration", NoDisplay(), "Call to RegisterClassEx failed!",
+                                "CreateWindowExW"},
+                    FailureCase{"WindowCreation", NoWindow(), "Call to CreateWindow failed!",
+                                "WM_CREATE"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(SetUpFailure, WithoutDisplayTheMessageGoesToStandardError) {
+  ClientRun run = RunClient(ConfigFile::None(), NoDisplay());
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, std::string(kCaption) + ": Call to RegisterClassEx failed!\n");
+}
+
+TEST(Closing, EndsTheProcessWithZero) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [] { headless::WhenIdle([] { headless::Close(); }); });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(LinesStartingWith(run.log, "user "), std::vector<std::string>{"user close"});
+}
+
+// Bounds the browser is given, in order, from the first one on.
+std::vector<std::string> BoundsGiven(const ClientRun& run) {
+  return LinesStartingWith(run.log, "put_Bounds ");
+}
+
+TEST(Resizing, SizeMessagesBeforeTheControllerChangeNothing) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup());
+  int controller = IndexOf(run.log, "Invoke ControllerCompletedHandler");
+  ASSERT_NE(controller, -1);
+  int firstSize = IndexOf(run.log, "WM_SIZE ");
+  ASSERT_NE(firstSize, -1);
+  EXPECT_LT(firstSize, controller);
+  EXPECT_EQ(IndexOf(run.log, "GetClientRect"), IndexOf(run.log, "GetClientRect", controller));
+  EXPECT_EQ(IndexOf(run.log, "put_Bounds"), IndexOf(run.log, "put_Bounds", controller));
+  EXPECT_EQ(IndexOf(run.log, "backend SetViewBounds"),
+            IndexOf(run.log, "backend SetViewBounds", controller));
+}
+
+struct ResizeCase {
+  const char* name;
+  std::vector<void (*)()> actions;  // one per idle moment, after the browser is hosted
+  std::vector<std::string> bounds;  // every put_Bounds, the handler's first
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class Resizing : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(Resizing, BrowserFollowsTheClientRectangle) {
+  const ResizeCase& c = GetParam();
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [&c] {
+    for (auto action : c.actions) headless::WhenIdle(action);
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(BoundsGiven(run), c.bounds);
+}
+
+const char kFull[] = "put_Bounds 0,0,1210,681";
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, Resizing,
+    testing::Values(ResizeCase{"FrameResize",
+                               {[] { headless::Resize(1400, 900); }},
+                               {kFull, "put_Bounds 0,0,1384,861"}},
+                    ResizeCase{
+                        "SeveralResizes",
+                        {[] { headless::Resize(640, 480); }, [] { headless::Resize(300, 200); }},
+                        {kFull, "put_Bounds 0,0,624,441", "put_Bounds 0,0,284,161"}},
+                    ResizeCase{"MinimiseGivesEmptyRectangleRestoreGivesItBack",
+                               {[] { headless::Minimise(); }, [] { headless::Restore(); }},
+                               {kFull, "put_Bounds 0,0,0,0", kFull}},
+                    ResizeCase{"MaximiseAndRestore",
+                               {[] { headless::Maximise(); }, [] { headless::Restore(); }},
+                               {kFull, "put_Bounds 0,0,1904,1041", kFull}}),
+    [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+TEST(Resizing, SizeMessageCarriesTheClientAreaButTheRectangleIsReadAgain) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [] { headless::WhenIdle([] { headless::Minimise(); }); });
+  int minimised = IndexOf(run.log, "user minimise");
+  ASSERT_NE(minimised, -1);
+  EXPECT_EQ(run.log[minimised + 1], "WM_SIZE 1 0x0");
+  EXPECT_EQ(run.log[minimised + 2], "GetClientRect -> 0,0,0,0");
+  EXPECT_EQ(run.log[minimised + 3], "put_Bounds 0,0,0,0");
+  EXPECT_EQ(run.log[minimised + 4], "backend SetViewBounds 2 0,0,0,0");
+}
+
+// The browser takes the client area of the moment its controller arrives.
+struct CreationResizeCase {
+  const char* name;
+  const char* moment;  // the backend call after which the user resizes
+};
+
+void PrintTo(const CreationResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResizeWhileCreating : public testing::TestWithParam<CreationResizeCase> {};
+
+TEST_P(ResizeWhileCreating, BrowserStillCoversTheClientArea) {
+  const CreationResizeCase& c = GetParam();
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [&c] {
+    headless::After(c.moment, [] { headless::Resize(1000, 600); });
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  int resized = IndexOf(run.log, "user resize 1000x600");
+  ASSERT_NE(resized, -1);
+  EXPECT_EQ(run.log[resized + 1], "WM_SIZE 0 984x561");
+  EXPECT_EQ(BoundsGiven(run), std::vector<std::string>{"put_Bounds 0,0,984,561"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, ResizeWhileCreating,
+    testing::Values(CreationResizeCase{"BeforeTheEnvironment", "CreateBrowserEnvironment"},
+                    CreationResizeCase{"BeforeTheController", "CreateWebView"}),
+    [](const testing::TestParamInfo<CreationResizeCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace

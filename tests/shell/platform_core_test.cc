@@ -1,0 +1,194 @@
+// The platform core's Win32 semantics on their own, with a window procedure of the
+// test's: sent versus posted messages, the quit message, the default procedure, classes,
+// resources, and completions holding their handler until it ran.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client_run.h"
+#include "platform/common/call_log.h"
+#include "platform/common/core.h"
+#include "platform/common/module.h"
+#include "platform/webview2.h"
+#include "platform/win32.h"
+
+namespace {
+
+// What the test's window procedure saw, as log lines.
+LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER) platform::LogCall("proc WM_USER " + std::to_string(wParam));
+  if (message == WM_DESTROY) PostQuitMessage(7);
+  return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+ATOM RegisterTestClass(const wchar_t* name) {
+  WNDCLASSEXW wcex = {};
+  wcex.cbSize = sizeof(WNDCLASSEXW);
+  wcex.lpfnWndProc = RecordingProc;
+  wcex.hInstance = platform::ModuleInstance();
+  wcex.lpszClassName = name;
+  return RegisterClassExW(&wcex);
+}
+
+HWND MakeTestWindow() {
+  return CreateWindowExW(0, L"Test", L"t", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300,
+                         200, nullptr, nullptr, platform::ModuleInstance(), nullptr);
+}
+
+int RunLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    platform::LogCall("got " + std::to_string(msg.message));
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+TEST(PlatformCore, SentMessagesRunAtOncePostedOnesFromTheLoopThenTheQuitMessage) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        RegisterTestClass(L"Test");
+        HWND hWnd = MakeTestWindow();
+        PostMessageW(hWnd, WM_USER, 1, 0);
+        SendMessageW(hWnd, WM_USER, 2, 0);
+        PostQuitMessage(3);  // read only after the posted message ahead of it
+        PostMessageW(hWnd, WM_USER, 4, 0);
+        platform::LogCall("loop");
+        return RunLoop();
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 3);
+  std::vector<std::string> seen;
+  for (const std::string& line : run.log) {
+    if (line.compare(0, 5, "proc ") == 0 || line == "loop" || line.compare(0, 4, "got ") == 0 ||
+        line.compare(0, 14, "GetMessageW ->") == 0) {
+      seen.push_back(line);
+    }
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"proc WM_USER 2", "loop", "got 1024", "proc WM_USER 1",
+                                      "got 1024", "proc WM_USER 4", "GetMessageW -> WM_QUIT 3"}));
+}
+
+TEST(PlatformCore, CloseGoesThroughDestroyToTheQuitMessage) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        RegisterTestClass(L"Test");
+        MakeTestWindow();
+        return RunLoop();  // the headless user closes the window when nothing else happens
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 7);
+  std::vector<std::string> calls = CoreCalls(run.log);
+  int close = IndexOf(calls, "WM_CLOSE");
+  ASSERT_NE(close, -1);
+  EXPECT_EQ(
+      std::vector<std::string>(calls.begin() + close, calls.begin() + close + 4),
+      (std::vector<std::string>{"WM_CLOSE", "DestroyWindow", "WM_DESTROY", "PostQuitMessage 7"}));
+  EXPECT_NE(IndexOf(run.log, "backend DestroyTopLevel 1"), -1);
+}
+
+TEST(PlatformCore, CreationSendsCreateThenSizeWithTheClientArea) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        RegisterTestClass(L"Test");
+        HWND hWnd = MakeTestWindow();
+        RECT rect = {};
+        GetClientRect(hWnd, &rect);
+        DestroyWindow(hWnd);
+        BOOL again = GetClientRect(hWnd, &rect);  // the handle names nothing any more
+        return again ? 1 : 0;
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  std::vector<std::string> calls = CoreCalls(run.log);
+  int made = IndexOf(calls, "CreateWindowExW");
+  ASSERT_NE(made, -1);
+  EXPECT_EQ(calls[made + 1], "WM_CREATE");
+  EXPECT_EQ(calls[made + 2], "WM_SIZE 0 284x161");
+  EXPECT_EQ(calls[made + 3], "GetClientRect -> 0,0,284,161");
+  EXPECT_NE(IndexOf(calls, "GetClientRect -> FALSE"), -1);
+}
+
+TEST(PlatformCore, ClassesResourcesAndCursors) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        int failures = 0;
+        if (RegisterTestClass(L"Test") == 0) failures |= 1;
+        if (RegisterTestClass(L"Test") != 0) failures |= 2;  // already registered
+        if (CreateWindowExW(0, L"Other", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr)) {
+          failures |= 4;
+        }
+        HINSTANCE module = platform::ModuleInstance();
+        if (LoadIconW(module, MAKEINTRESOURCEW(101)) == nullptr) failures |= 8;
+        if (LoadIconW(module, MAKEINTRESOURCEW(102)) != nullptr) failures |= 16;
+        if (LoadIconW(module, MAKEINTRESOURCEW(101)) != LoadIconW(module, MAKEINTRESOURCEW(101))) {
+          failures |= 32;
+        }
+        if (LoadCursorW(nullptr, IDC_ARROW) == nullptr) failures |= 64;
+        platform::IconBytes icon = platform::IconBytesOf(LoadIconW(module, MAKEINTRESOURCEW(101)));
+        if (icon.size < 8 || icon.data[1] != 'P' || icon.data[2] != 'N' || icon.data[3] != 'G') {
+          failures |= 128;
+        }
+        return failures;
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+// A handler of the test's that records when it is invoked and when it goes away.
+class CountedHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs;
+    if (left == 0) {
+      platform::LogCall("handler gone");
+      delete this;
+    }
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment* environment) override {
+    platform::LogCall(std::string("handler invoked") + (environment ? " with environment" : ""));
+    return S_OK;
+  }
+
+ private:
+  ~CountedHandler() = default;
+  ULONG refs = 1;
+};
+
+TEST(PlatformCore, CompletionHoldsItsHandlerUntilInvokeRanOnTheLoop) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        RegisterTestClass(L"Test");
+        MakeTestWindow();
+        auto* handler = new CountedHandler;
+        CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
+        handler->Release();
+        platform::LogCall("caller let go");
+        return RunLoop();
+      });
+  ASSERT_TRUE(run.exited);
+  std::vector<std::string> calls = CoreCalls(run.log);
+  int let = IndexOf(calls, "caller let go");
+  int invoked = IndexOf(calls, "handler invoked with environment");
+  int gone = IndexOf(calls, "handler gone");
+  ASSERT_NE(let, -1);
+  EXPECT_LT(let, invoked);
+  EXPECT_EQ(calls[invoked - 2], "got " + std::to_string(platform::kCompletionMessage));
+  EXPECT_EQ(gone, invoked + 1);
+  EXPECT_EQ(calls[gone + 1], "EnvironmentCompletedHandler released -> 0");
+}
+
+}  // namespace

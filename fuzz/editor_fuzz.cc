@@ -2,6 +2,7 @@
 // Lookups must agree with the document's contents, and saved files must load back.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "fuzz_support.h"
 
@@ -94,25 +95,69 @@ bool CanHold(const std::vector<Section>& sections, const std::string& delimiter)
   return true;
 }
 
-void CheckGivenBack(const std::vector<Section>& saved, std::vector<Section> loaded) {
+// Comment lines as the reader keeps them: each trimmed and ended by a line break.
+std::string AsRead(const std::string& comment) {
+  std::string lines;
+  size_t start = 0;
+  while (start < comment.size()) {
+    size_t end = std::min(comment.find('\n', start), comment.size());
+    lines += Trim(comment.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Full-line comments gather until the next header or entry takes them. The unnamed
+// section keeps none: its comment and its right comment (a line of its own when saved)
+// pass on to what follows.
+class PendingComment {
+ public:
+  explicit PendingComment(const std::string& delimiter) : delimiter_(delimiter) {}
+  void Add(const std::string& comment) { text_ += AsRead(comment); }
+  void AddRightCommentLine(const std::string& rightComment) {
+    if (!rightComment.empty()) text_ += Trim(" " + delimiter_ + rightComment) + "\n";
+  }
+  std::string Take() { return std::exchange(text_, std::string()); }
+
+ private:
+  const std::string& delimiter_;
+  std::string text_;
+};
+
+void CheckItemsGivenBack(const Section& saved, const Section& loaded, PendingComment* pending) {
+  const auto& a = saved.items;
+  const auto& b = loaded.items;
+  Check(a.size() == b.size(), "entries not given back", saved.name);
+  for (size_t j = 0; j < a.size(); ++j) {
+    Check(a[j].key == b[j].key && a[j].value == b[j].value, "entry not given back", a[j].key);
+    Check(Trim(a[j].rightComment) == b[j].rightComment, "right comment not given back",
+          a[j].rightComment);
+    pending->Add(a[j].comment);
+    Check(pending->Take() == b[j].comment, "comment not given back", a[j].comment);
+  }
+}
+
+void CheckGivenBack(const std::vector<Section>& saved, std::vector<Section> loaded,
+                    const std::string& delimiter) {
   bool addedUnnamed = (saved.empty() || !saved.front().name.empty()) && !loaded.empty() &&
                       loaded.front().name.empty() && loaded.front().items.empty();
   if (addedUnnamed) loaded.erase(loaded.begin());
   Check(saved.size() == loaded.size(), "sections not given back");
+  PendingComment pending(delimiter);
   for (size_t i = 0; i < saved.size(); ++i) {
     Check(saved[i].name == loaded[i].name, "section name not given back", saved[i].name);
-    if (!saved[i].name.empty()) {
+    pending.Add(saved[i].comment);
+    if (saved[i].name.empty()) {
+      pending.AddRightCommentLine(saved[i].rightComment);
+      Check(loaded[i].comment.empty() && loaded[i].rightComment.empty(),
+            "unnamed section has comments");
+    } else {
       Check(Trim(saved[i].rightComment) == loaded[i].rightComment,
             "section right comment not given back", saved[i].rightComment);
+      Check(pending.Take() == loaded[i].comment, "section comment not given back",
+            saved[i].comment);
     }
-    const auto& a = saved[i].items;
-    const auto& b = loaded[i].items;
-    Check(a.size() == b.size(), "entries not given back", saved[i].name);
-    for (size_t j = 0; j < a.size(); ++j) {
-      Check(a[j].key == b[j].key && a[j].value == b[j].value, "entry not given back", a[j].key);
-      Check(Trim(a[j].rightComment) == b[j].rightComment, "right comment not given back",
-            a[j].rightComment);
-    }
+    CheckItemsGivenBack(saved[i], loaded[i], &pending);
   }
 }
 
@@ -258,7 +303,7 @@ void Session::SaveAndReload() {
   int loaded = again.Load(saved_);
   if (!canHold) return;
   Check(loaded == inifile::Ok, "saved file does not load", again.GetErrMsg());
-  CheckGivenBack(sections, fuzz::Walk(&again));
+  CheckGivenBack(sections, fuzz::Walk(&again), delimiter_);
 }
 
 void Session::LoadRaw() {

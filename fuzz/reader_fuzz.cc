@@ -147,11 +147,22 @@ void CheckRoundTrip(inifile::IniFile* doc, const std::string& delimiter,
 
 }  // namespace
 
+// Inputs whose first byte has the bit 0x40 (and picks no delimiter of its own) are read
+// behind blanks that end a little before 64, 128 or 256 KiB, so that their lines cross
+// the boundaries of the blocks the reader reads in. The blanks trim away.
+std::string Padding(uint8_t first, fuzz::Input* in) {
+  if ((first & 0x40) == 0 || first >= 0xf0) return std::string();
+  size_t boundary = size_t{64 * 1024} << (in->Byte() % 3);
+  size_t before = 1 + ((size_t{in->Byte()} << 8 | in->Byte()) % 4096);
+  return std::string(boundary - before, ' ');
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   std::string delimiter = fuzz::PickDelimiter(&in, true);
+  std::string padding = Padding(size > 0 ? data[0] : 0, &in);
   const std::string input = fuzz::ScratchPath("input.ini");
-  fuzz::WriteFile(input, in.Rest());
+  fuzz::WriteFile(input, padding + in.Rest());
 
   inifile::IniFile doc;
   doc.SetCommentDelimiter(delimiter);

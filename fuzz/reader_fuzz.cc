@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -24,6 +25,20 @@ int ExpectedInt(const std::string& text) {
   errno = 0;
   long value = std::strtol(text.c_str(), nullptr, 10);
   return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+// The reference conversion: strtod in the C locale, but hexadecimal is not read, so
+// "0x10" is the number 0 followed by other text.
+double ExpectedDouble(const std::string& text) {
+  const char* start = text.c_str();
+  while (IsSpace(*start)) ++start;
+  const char* digits = start + (*start == '+' || *start == '-');
+  if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return *start == '-' ? -0.0 : 0.0;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+bool SameDouble(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
 }
 
 bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
@@ -81,7 +96,9 @@ void CheckKey(inifile::IniFile* doc, const Section& section, const std::string& 
   Check(doc->GetBoolValue(section.name, key, &flag) == inifile::Ok && flag == expected,
         "bool lookup differs", first.value);
   double real = 0;
-  Check(doc->GetDoubleValue(section.name, key, &real) == inifile::Ok, "double lookup fails", key);
+  Check(doc->GetDoubleValue(section.name, key, &real) == inifile::Ok &&
+            SameDouble(real, ExpectedDouble(first.value)),
+        "double lookup differs", first.value);
   std::vector<std::string> values;
   Check(doc->GetAllValues(section.name, key, &values) == inifile::Ok &&
             values.size() == matches.size(),

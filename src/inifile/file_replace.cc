@@ -175,9 +175,15 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
       std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
   written = std::fclose(file) == 0 && written;
   if (inPlace) return written ? Ok : WriteFailure(path, errMsg);
+  // rename does not replace an existing file here: move the old one aside first and
+  // put it back if the new one cannot take its place.
   if (written && std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    std::remove(path.c_str());
+    std::string aside = path + ".old.tmp";
+    std::remove(aside.c_str());
+    bool movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
     written = std::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!written && movedAside) std::rename(aside.c_str(), path.c_str());
+    if (written) std::remove(aside.c_str());
   }
   if (!written) {
     std::remove(tempPath.c_str());

@@ -182,11 +182,9 @@ TEST(TypedSetters, TextForms) {
 }
 
 TEST(CommentSetters, ReplaceSectionOrFirstEntryFieldAsGiven) {
+  TempDir dir;
   IniFile doc;
-  doc.SetValue("s", "", "empty key", "");
-  doc.SetValue("s", "k", "1", "");
-  doc.SetValue("s", "k", "2", "");
-  doc.FindSection("s")->items.push_back({"k", "2", "", ""});
+  ASSERT_EQ(LoadText(&doc, dir, "[s]\n=empty key\nk=1\nk=2\n"), inifile::Ok);
 
   EXPECT_EQ(doc.SetComment("s", "", "#section\n"), inifile::Ok);
   EXPECT_EQ(doc.SetRightComment("s", "", "about s"), inifile::Ok);

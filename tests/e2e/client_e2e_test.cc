@@ -112,6 +112,13 @@ class ClientE2E : public ::testing::Test {
     }
   }
 
+  // The window has its outer size and the page has seen the client area that results.
+  bool WaitForSettledPage(const std::string& id, Size outer) {
+    Geometry geometry;
+    return WaitForOuterSize(id, outer, &geometry) &&
+           WaitForPageSize({geometry.width, geometry.height});
+  }
+
   void CloseAndExpectExitZero(const std::string& id) {
     client_->NoteDescendants();
     ASSERT_TRUE(x_.CloseWindow(id));
@@ -145,6 +152,9 @@ TEST_F(ClientE2E, OpensThePageInAWindowOfTheConfiguredSizeAndEndsWithZeroOnClose
   std::string name;
   ASSERT_TRUE(x_.WindowName(id, &name));
   EXPECT_EQ(name, "Quelvane");
+  std::string icon;
+  EXPECT_TRUE(x_.WindowIconSize(id, &icon));
+  EXPECT_EQ(icon, "256x256") << "the window's icon is the built-in resource 101";
 
   Geometry geometry;
   EXPECT_TRUE(WaitForOuterSize(id, {900, 640}, &geometry))
@@ -188,6 +198,47 @@ TEST_F(ClientE2E, ThePageFollowsEveryResize) {
   CloseAndExpectExitZero(id);
 }
 
+TEST_F(ClientE2E, AfterMinimiseAndRestoreTheBrowserCoversTheClientAreaAgain) {
+  WriteConfig(900, 640, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  Geometry geometry;
+  ASSERT_TRUE(WaitForOuterSize(id, {900, 640}, &geometry));
+  Size full = {geometry.width, geometry.height};
+  ASSERT_TRUE(WaitForPageSize(full));
+  // Minimised, the browser's bounds are empty (whether a hidden page hears of it is
+  // WebKit's affair); restored, it must be back over the whole client area and painted.
+  ASSERT_TRUE(x_.MinimiseWindow(id));
+  ASSERT_TRUE(x_.ActivateWindow(id));
+  std::string shot = work_.path() + "/restored.png";
+  EXPECT_TRUE(
+      WaitUntil([&] { return x_.Screenshot(shot, id) && ShowsTestPage(shot); }, kStepTimeout));
+  EXPECT_TRUE(WaitForPageSize(full)) << "page saw " << pageSize_.width << "x" << pageSize_.height;
+  CloseAndExpectExitZero(id);
+}
+
+TEST_F(ClientE2E, AltF4EndsTheProcessWithZero) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
+  client_->NoteDescendants();
+  // Now and then openbox misses a synthetic key while it is busy with the activation
+  // (the client is then idle, never asked to close); the key is pressed again then.
+  // The close request itself is checked strictly by every wmctrl close in this file.
+  int code = -1;
+  bool ended = false;
+  for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+    ASSERT_TRUE(x_.ActivateWindow(id));
+    ASSERT_TRUE(x_.PressKey("alt+F4"));
+    ended = client_->WaitForExit(milliseconds(5000), &code);
+  }
+  ASSERT_TRUE(ended) << "the client did not end";
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(ClientE2E, AlertShowsWebKitsDialogUntilItIsAnswered) {
   WriteConfig(900, 640, server_.EntryUrl() + "?alert=1");
   StartClient();
@@ -217,6 +268,17 @@ TEST_F(ClientE2E, WithoutConfigFileLogsTheLoadFailureOnce) {
   EXPECT_EQ(ClientStdout(), "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6\n");
 }
 
+TEST_F(ClientE2E, AZeroOrNegativeSizeStillGivesAWindowThatCloses) {
+  WriteConfig(0, -5, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  Geometry geometry = CurrentGeometry(id);
+  EXPECT_GE(geometry.width, 1);
+  EXPECT_GE(geometry.height, 1);
+  CloseAndExpectExitZero(id);
+}
+
 TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {
   WriteConfig(800, 600, server_.EntryUrl());
   std::string request;
@@ -225,7 +287,7 @@ TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {
   EXPECT_EQ(Field(request, "cookie"), "");
   std::string id = WaitForWindow();
   ASSERT_FALSE(id.empty());
-  ASSERT_TRUE(WaitForPageSize({CurrentGeometry(id).width, CurrentGeometry(id).height}));
+  ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
   CloseAndExpectExitZero(id);
 
   StartClient();

@@ -85,6 +85,13 @@ Process::~Process() {
 }
 
 bool Process::Start(const Launch& launch) {
+  Stop();  // a Process may be started again once the last one is over
+  for (int* fd : {&stdout_, &stderr_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  pid_ = -1;
+  exited_ = false;
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
   if (launch.captureStdout && pipe2(outPipe, O_CLOEXEC) != 0) return false;
@@ -174,11 +181,13 @@ void Process::Stop() {
       WaitForExit(milliseconds(3000), &code);
     }
   }
-  // Helpers it started (WebKit's web and network processes) end with it; make sure.
+  // Helpers it started (WebKit's web and network processes) end with it; make sure:
+  // those noted while it ran, and any still in the process group made for it at start.
   std::map<pid_t, pid_t> parents = ParentsOfAll();
   for (pid_t pid : descendants_) {
     if (parents.count(pid) != 0) kill(pid, SIGKILL);
   }
+  kill(-pid_, SIGKILL);  // fails quietly (ESRCH) when the group is already empty
   descendants_.clear();
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;

@@ -37,7 +37,8 @@ class Process {
   bool Running();
   // Waits up to the timeout for the exit; true with the exit code (128 + signal if killed).
   bool WaitForExit(milliseconds timeout, int* exitCode);
-  // SIGTERM, then SIGKILL if it lingers; also ends its descendants seen while it ran.
+  // SIGTERM, then SIGKILL if it lingers; also ends its descendants seen while it ran and
+  // whatever is left in its process group (each child gets a group of its own).
   void Stop();
 
   pid_t pid() const { return pid_; }

@@ -52,22 +52,30 @@ bool XSession::Start(std::string* error) {
   }
   display_ = ":" + number;
 
+  // openbox now and then dies at start on a loaded machine; a second start does it.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (StartWindowManager()) return true;
+  }
+  *error = "openbox did not take over the display";
+  return false;
+}
+
+bool XSession::StartWindowManager() {
   Launch openbox;
   openbox.argv = {"openbox", "--sm-disable"};
   openbox.setEnv["DISPLAY"] = display_;
   openbox.discardOutput = true;
-  if (!windowManager_.Start(openbox)) {
-    *error = "openbox did not start";
-    return false;
-  }
-  bool managing = WaitUntil(
-      [this] {
+  if (!windowManager_.Start(openbox)) return false;
+  bool managing = false;
+  WaitUntil(
+      [this, &managing] {
         std::string out;
-        return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
-               out.find("window id") != std::string::npos;
+        managing = Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
+                   out.find("window id") != std::string::npos;
+        return managing || !windowManager_.Running();
       },
       milliseconds(15000));
-  if (!managing) *error = "openbox did not take over the display";
+  if (!managing) windowManager_.Stop();
   return managing;
 }
 
@@ -93,6 +101,20 @@ bool XSession::FindWindow(const std::string& title, milliseconds timeout, std::s
 bool XSession::WindowName(const std::string& id, std::string* name) {
   if (!Run({"xdotool", "getwindowname", id}, name)) return false;
   if (!name->empty() && name->back() == '\n') name->pop_back();
+  return true;
+}
+
+bool XSession::WindowIconSize(const std::string& id, std::string* size) {
+  std::string out;
+  // The first two numbers only: the whole property holds every pixel.
+  if (!Run({"xprop", "-id", id, "-len", "8", "_NET_WM_ICON"}, &out)) return false;
+  std::smatch match;
+  // xprop shows it as "Icon (256 x 256):" where it can, else as the numbers.
+  if (!std::regex_search(out, match, std::regex(R"(Icon \((\d+) x (\d+)\))")) &&
+      !std::regex_search(out, match, std::regex(R"(= (\d+), (\d+))"))) {
+    return false;
+  }
+  *size = match[1].str() + "x" + match[2].str();
   return true;
 }
 
@@ -124,6 +146,11 @@ bool XSession::ResizeWindow(const std::string& id, int width, int height) {
 bool XSession::ActivateWindow(const std::string& id) {
   std::string out;
   return Run({"xdotool", "windowactivate", "--sync", id}, &out);
+}
+
+bool XSession::MinimiseWindow(const std::string& id) {
+  std::string out;
+  return Run({"xdotool", "windowminimize", "--sync", id}, &out);
 }
 
 bool XSession::PressKey(const std::string& key) {

@@ -25,9 +25,12 @@ class XSession {
   // Waits for a visible window with exactly this title; its id in decimal.
   bool FindWindow(const std::string& title, milliseconds timeout, std::string* id);
   bool WindowName(const std::string& id, std::string* name);
+  // The size of the first image in the window's _NET_WM_ICON, as "256x256".
+  bool WindowIconSize(const std::string& id, std::string* size);
   bool WindowGeometry(const std::string& id, Geometry* geometry);
   bool ResizeWindow(const std::string& id, int width, int height);
-  bool ActivateWindow(const std::string& id);
+  bool ActivateWindow(const std::string& id);  // also restores a minimised window
+  bool MinimiseWindow(const std::string& id);
   bool PressKey(const std::string& key);
   // Asks the window manager to close the window, as its close button does.
   bool CloseWindow(const std::string& id);
@@ -38,6 +41,7 @@ class XSession {
   bool Run(const std::vector<std::string>& argv, std::string* out);
 
  private:
+  bool StartWindowManager();
   Process xvfb_;
   Process windowManager_;
   std::string display_;

@@ -91,13 +91,24 @@ TEST_P(EveryRun, ReleasesEachHandlerOnceItRanAndLeavesNoObjectAlive) {
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitCode, 0);
   std::vector<std::string> calls = CoreCalls(run.log);
-  for (const std::string handler : {"EnvironmentCompletedHandler", "ControllerCompletedHandler"}) {
-    int invoked = IndexOf(calls, "Invoke " + handler);
-    if (invoked == -1) continue;
-    int released = IndexOf(calls, handler + " released -> ", invoked);
-    ASSERT_NE(released, -1) << handler;
-    EXPECT_EQ(calls[released], handler + " released -> 0");
-    EXPECT_EQ(LinesStartingWith(calls, "Invoke " + handler).size(), 1u) << handler;
+  struct Made {
+    std::string handler;
+    const char* madeBy;
+  };
+  for (const Made& made : {Made{"EnvironmentCompletedHandler", "CreateCoreWebView2Environment"},
+                           Made{"ControllerCompletedHandler", "CreateCoreWebView2Controller"}}) {
+    if (IndexOf(calls, made.madeBy) == -1) continue;
+    std::vector<std::string> ends = LinesStartingWith(calls, made.handler + " released -> ");
+    // A completion the loop did not wait for lets its handler go when the process ends.
+    for (const std::string& dropped : LinesStartingWith(calls, made.handler + " dropped -> ")) {
+      ends.push_back(dropped);
+    }
+    ASSERT_EQ(ends.size(), 1u) << made.handler;
+    EXPECT_EQ(ends[0].substr(ends[0].size() - 5), " -> 0") << ends[0];
+    int invoked = IndexOf(calls, "Invoke " + made.handler);
+    if (invoked != -1) {
+      EXPECT_NE(IndexOf(calls, made.handler + " released -> 0", invoked), -1);
+    }
   }
   EXPECT_EQ(LiveObjectsAtEnd(run), 0);
 }
@@ -139,16 +150,57 @@ TEST(ProcessExit, ReleasesTheViewThenTheController) {
   EXPECT_EQ(afterQuit, expected);
 }
 
-TEST(ProcessExit, ClosingBeforeTheControllerLeavesNothingToRelease) {
-  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
-    headless::After("CreateBrowserEnvironment", [] { headless::Close(); });
-  });
+struct UnwaitedCase {
+  const char* name;
+  const char* moment;   // the backend call after which the user closes the window
+  std::string invoked;  // the handler that still ran
+  std::string dropped;  // the handler the loop did not wait for
+};
+
+void PrintTo(const UnwaitedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedWhileCreating : public testing::TestWithParam<UnwaitedCase> {};
+
+TEST_P(ClosedWhileCreating, LoopEndsWithoutWaitingForTheNextHandler) {
+  const UnwaitedCase& c = GetParam();
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [&c] { headless::After(c.moment, [] { headless::Close(); }); });
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(IndexOf(run.log, "Invoke ControllerCompletedHandler 0x80004005 no controller"), -1);
+  EXPECT_EQ(LinesStartingWith(run.log, "Invoke "),
+            c.invoked.empty() ? std::vector<std::string>{}
+                              : std::vector<std::string>{"Invoke " + c.invoked});
   int quit = IndexOf(run.log, "GetMessageW -> WM_QUIT 0");
   ASSERT_NE(quit, -1);
-  EXPECT_EQ(static_cast<int>(run.log.size()), quit + 1);
+  // Nothing of the browser is alive any more; only the waiting handler goes at exit.
+  EXPECT_EQ(std::vector<std::string>(run.log.begin() + quit + 1, run.log.end()),
+            std::vector<std::string>{c.dropped + " dropped -> 0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, ClosedWhileCreating,
+    testing::Values(UnwaitedCase{"BeforeTheBrowserRequest", "ShowTopLevel", "",
+                                 "EnvironmentCompletedHandler"},
+                    UnwaitedCase{"WhileTheEnvironmentIsMade", "CreateBrowserEnvironment",
+                                 "EnvironmentCompletedHandler 0x00000000 environment",
+                                 "ControllerCompletedHandler"}),
+    [](const testing::TestParamInfo<UnwaitedCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessExit, ViewOfAClosedWindowOnlyGetsRemoved) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [] { headless::After("CreateWebView", [] { headless::Close(); }); });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  int gone = IndexOf(run.log, "backend DestroyTopLevel");
+  ASSERT_NE(gone, -1);
+  std::vector<std::string> later(run.log.begin() + gone + 1, run.log.end());
+  EXPECT_EQ(LinesStartingWith(later, "backend "),
+            std::vector<std::string>{"backend DestroyWebView 2"});
+  EXPECT_NE(IndexOf(later, "Navigate " + DefaultUrl()), -1);  // the shell still asked
 }
 
 }  // namespace

@@ -125,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {kFull, "put_Bounds 0,0,0,0", kFull}},
                     ResizeCase{"MaximiseAndRestore",
                                {[] { headless::Maximise(); }, [] { headless::Restore(); }},
-                               {kFull, "put_Bounds 0,0,1904,1041", kFull}}),
+                               {kFull, "put_Bounds 0,0,1904,1041", kFull}},
+                    ResizeCase{"MinimiseMaximisedThenRestore",
+                               {[] { headless::Maximise(); }, [] { headless::Minimise(); },
+                                [] { headless::Restore(); }},
+                               {kFull, "put_Bounds 0,0,1904,1041", "put_Bounds 0,0,0,0",
+                                "put_Bounds 0,0,1904,1041"}}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
 TEST(Resizing, SizeMessageCarriesTheClientAreaButTheRectangleIsReadAgain) {

@@ -186,7 +186,8 @@ TEST(PlatformCore, CompletionHoldsItsHandlerUntilInvokeRanOnTheLoop) {
   int gone = IndexOf(calls, "handler gone");
   ASSERT_NE(let, -1);
   EXPECT_LT(let, invoked);
-  EXPECT_EQ(calls[invoked - 2], "got " + std::to_string(platform::kCompletionMessage));
+  EXPECT_EQ(calls[invoked - 3], "got " + std::to_string(platform::kCompletionMessage));
+  EXPECT_EQ(calls[invoked - 2], "DispatchMessageW completion");
   EXPECT_EQ(gone, invoked + 1);
   EXPECT_EQ(calls[gone + 1], "EnvironmentCompletedHandler released -> 0");
 }

@@ -17,7 +17,8 @@ std::string SizeOfWindow(const ClientRun& run) {
   std::vector<std::string> made = LinesStartingWith(run.log, "CreateWindowExW ");
   if (made.size() != 1) return "no single window";
   const std::string& line = made[0];
-  return line.substr(line.find(" width=") + 1);
+  std::size_t from = line.find(" width=") + 1;
+  return line.substr(from, line.find(" parent=") - from);
 }
 
 std::string OpenedAddress(const ClientRun& run) {
@@ -34,19 +35,24 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "LoadIconW 101",
       "LoadCursorW arrow",
       "LoadIconW 101",
-      "RegisterClassExW DesktopApp style=3 brush=6 icon=101 iconSm=101 cursor=arrow",
+      "RegisterClassExW DesktopApp style=3 extra=0,0 instance=module icon=101 iconSm=101 "
+      "cursor=arrow brush=6 menu=none",
       "CreateWindowExW DesktopApp \"Quelvane\" exStyle=0 style=13565952 x=-2147483648 "
-      "y=-2147483648 width=1226 height=720",
+      "y=-2147483648 width=1226 height=720 parent=none menu=none instance=module param=none",
       "WM_CREATE",
       "WM_SIZE 0 1210x681",
       "ShowWindow 10",
       "UpdateWindow",
       "CreateCoreWebView2EnvironmentWithOptions null null null handler",
       "GetMessageW",
+      "TranslateMessage completion",
+      "DispatchMessageW completion",
       "Invoke EnvironmentCompletedHandler 0x00000000 environment",
       "CreateCoreWebView2Controller parent",
       "EnvironmentCompletedHandler released -> 0",
       "GetMessageW",
+      "TranslateMessage completion",
+      "DispatchMessageW completion",
       "Invoke ControllerCompletedHandler 0x00000000 controller",
       "get_CoreWebView2",
       "get_Settings",
@@ -75,11 +81,16 @@ TEST(StartUp, SettingsReachThePlatformAsTheBackendSeesThem) {
                                                  "url=http://127.0.0.1:8080/game\n"),
                             headless::Setup());
   ASSERT_TRUE(run.exited);
-  EXPECT_EQ(IndexOf(run.log, "backend CreateTopLevel \"Quelvane\" 1000x700 icon=png"),
-            IndexOf(run.log, "backend CreateTopLevel"));
-  EXPECT_NE(IndexOf(run.log, "backend CreateTopLevel \"Quelvane\" 1000x700 icon=png"), -1);
-  EXPECT_NE(IndexOf(run.log, "backend Navigate 2 http://127.0.0.1:8080/game"), -1);
-  EXPECT_NE(IndexOf(run.log, "backend SetViewBounds 2 0,0,984,661"), -1);
+  EXPECT_EQ(LinesStartingWith(run.log, "backend CreateTopLevel"),
+            std::vector<std::string>{"backend CreateTopLevel \"Quelvane\" 1000x700 icon=png -> 1"});
+  EXPECT_EQ(LinesStartingWith(run.log, "backend SetViewBounds"),
+            std::vector<std::string>{"backend SetViewBounds 2 0,0,984,661"});
+  EXPECT_EQ(LinesStartingWith(run.log, "backend Navigate"),
+            std::vector<std::string>{"backend Navigate 2 http://127.0.0.1:8080/game"});
+  EXPECT_EQ(LinesStartingWith(run.log, "backend Set"),
+            (std::vector<std::string>{
+                "backend SetScriptEnabled 2 on", "backend SetDefaultScriptDialogsEnabled 2 on",
+                "backend SetWebMessageEnabled 2 on", "backend SetViewBounds 2 0,0,984,661"}));
 }
 
 struct SettingsCase {

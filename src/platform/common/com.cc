@@ -1,4 +1,5 @@
-// Reference counts of the layer's COM objects and the count of those alive.
+// Reference counts of the layer's COM objects and the count of those alive, each
+// creation, release and destruction written to the call log.
 #include "platform/common/com.h"
 
 #include <string>

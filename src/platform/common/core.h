@@ -23,6 +23,9 @@ void PostCompletion(std::function<void()> task);
 // The layer's own message that carries a completion (below WM_USER: no program uses it).
 constexpr UINT kCompletionMessage = 0x03F0;
 
+// A message for the call log: "completion" for the layer's own, else its number.
+std::string MessageName(UINT message);
+
 // Hex text of an HRESULT for the call log.
 std::string HresultText(HRESULT code);
 

@@ -1,4 +1,5 @@
-// The module's resources (icon 101, the arrow cursor) and message boxes.
+// The module's resources (icon 101 built into the binary, the arrow cursor) and message
+// boxes, which the backend shows.
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,11 @@ IconBytes IconBytesOf(HICON icon) {
     bytes.size = quelvane_res::kIconPngSize;
   }
   return bytes;
+}
+
+std::string InstanceName(HINSTANCE instance) {
+  if (instance == nullptr) return "none";
+  return instance == ModuleInstance() ? "module" : "unknown";
 }
 
 std::string IconName(HICON icon) {

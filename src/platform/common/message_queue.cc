@@ -1,5 +1,6 @@
 // The UI thread's message queue: posted messages and completions in order, the quit
-// message after them, GetMessageW running the backend while the queue is empty.
+// message after the posted ones, GetMessageW running the backend while it is empty.
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -42,6 +43,18 @@ MSG MakeMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return msg;
 }
 
+bool IsCompletion(const MSG& msg) {
+  return msg.hwnd == nullptr && msg.message == kCompletionMessage;
+}
+
+// The next message to hand out. Once the quit message is posted, the program's own
+// posted messages still come first, but browser completions no longer do: the loop ends
+// without waiting for them, as it would for a browser still being made.
+std::deque<MSG>::iterator NextMessage(QueueState& queue) {
+  if (!queue.quitPosted) return queue.messages.begin();
+  return std::find_if_not(queue.messages.begin(), queue.messages.end(), IsCompletion);
+}
+
 LRESULT RunCompletion(LPARAM id) {
   QueueState& queue = Queue();
   auto found = queue.completions.find(id);
@@ -61,6 +74,10 @@ void PostCompletion(std::function<void()> task) {
   queue.messages.push_back(MakeMessage(nullptr, kCompletionMessage, 0, id));
 }
 
+std::string MessageName(UINT message) {
+  return message == kCompletionMessage ? "completion" : std::to_string(message);
+}
+
 std::string HresultText(HRESULT code) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(code));
@@ -74,14 +91,16 @@ bool core::HasQueuedMessage() {
 }
 
 // Filters are not supported: the program reads every message of the thread.
-BOOL WINAPI GetMessageW(MSG* msg, HWND, UINT, UINT) {
+BOOL WINAPI GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax) {
   if (msg == nullptr) return -1;
-  platform::LogCall("GetMessageW");
+  bool filtered = hWnd != nullptr || filterMin != 0 || filterMax != 0;
+  platform::LogCall(filtered ? "GetMessageW (filter ignored)" : "GetMessageW");
   platform::QueueState& queue = platform::Queue();
   for (;;) {
-    if (!queue.messages.empty()) {
-      *msg = queue.messages.front();
-      queue.messages.pop_front();
+    auto next = platform::NextMessage(queue);
+    if (next != queue.messages.end()) {
+      *msg = *next;
+      queue.messages.erase(next);
       return TRUE;
     }
     if (queue.quitPosted) {
@@ -95,11 +114,15 @@ BOOL WINAPI GetMessageW(MSG* msg, HWND, UINT, UINT) {
 }
 
 // There are no keyboard messages to translate into characters.
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+  if (msg != nullptr) platform::LogCall("TranslateMessage " + platform::MessageName(msg->message));
+  return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   if (msg == nullptr) return 0;
-  if (msg->hwnd == nullptr && msg->message == platform::kCompletionMessage) {
+  platform::LogCall("DispatchMessageW " + platform::MessageName(msg->message));
+  if (platform::IsCompletion(*msg)) {
     return platform::RunCompletion(msg->lParam);
   }
   if (msg->hwnd == nullptr) return 0;

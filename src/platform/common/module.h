@@ -21,7 +21,9 @@ struct IconBytes {
 // The PNG bytes of an icon handle from LoadIconW; empty for any other handle.
 IconBytes IconBytesOf(HICON icon);
 
-// Names for the call log: "101" for icon resource 101, "arrow" for the arrow cursor.
+// Names for the call log: "module" for ModuleInstance(), "101" for icon resource 101,
+// "arrow" for the arrow cursor.
+std::string InstanceName(HINSTANCE instance);
 std::string IconName(HICON icon);
 std::string CursorName(HCURSOR cursor);
 

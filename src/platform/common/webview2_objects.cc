@@ -1,6 +1,6 @@
 // The WebView2 objects of the layer (environment, controller, view, settings) over the
 // backend's web view, and environment creation with its completion posted to the queue.
-#include <set>
+#include <map>
 #include <string>
 
 #include "platform/common/call_log.h"
@@ -21,13 +21,17 @@ const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
 namespace platform {
 namespace {
 
-// Views whose controller still exists; the backend is asked only about those.
-std::set<backend::ViewId>& LiveViews() {
-  static auto* views = new std::set<backend::ViewId>;  // outlives every static destructor
+// Views whose controller still exists, with their parent window. The backend hears of a
+// view only while both are there (a window takes its views along when it is destroyed).
+std::map<backend::ViewId, HWND>& LiveViews() {
+  static auto* views = new std::map<backend::ViewId, HWND>;  // outlives every static destructor
   return *views;
 }
 
-bool IsLive(backend::ViewId view) { return LiveViews().count(view) != 0; }
+bool IsLive(backend::ViewId view) {
+  auto found = LiveViews().find(view);
+  return found != LiveViews().end() && BackendWindowOf(found->second) != 0;
+}
 
 template <class Interface>
 HRESULT Answer(Interface* self, REFIID ownId, REFIID riid, void** object) {
@@ -42,6 +46,34 @@ HRESULT Answer(Interface* self, REFIID ownId, REFIID riid, void** object) {
 }
 
 std::string BoolText(BOOL value) { return value ? "TRUE" : "FALSE"; }
+
+// The layer's reference to a completion handler while its completion waits in the queue.
+// Released once Invoke ran; a completion that never ran (the loop ended first) releases it
+// when the queue is dropped at exit.
+template <class Interface>
+class PendingHandler {
+ public:
+  PendingHandler(Interface* handler, const char* name) : handler(handler), name(name) {}
+  ~PendingHandler() {
+    if (handler.get() != nullptr)
+      LogCall(name + (" dropped -> " + std::to_string(handler.Reset())));
+  }
+  PendingHandler(const PendingHandler&) = default;
+  PendingHandler& operator=(const PendingHandler&) = default;
+  PendingHandler(PendingHandler&&) noexcept = default;
+  PendingHandler& operator=(PendingHandler&&) noexcept = default;
+
+  Interface* operator->() const { return handler.get(); }
+  void ReleaseAfterInvoke() { LogCall(name + (" released -> " + std::to_string(handler.Reset()))); }
+
+ private:
+  Held<Interface> handler;
+  std::string name;
+};
+
+using EnvironmentHandler =
+    PendingHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>;
+using ControllerHandler = PendingHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>;
 
 class Settings final : public ICoreWebView2Settings {
  public:
@@ -146,8 +178,8 @@ class View final : public ICoreWebView2 {
 
 class Controller final : public ICoreWebView2Controller {
  public:
-  explicit Controller(backend::ViewId view) : view(view) {
-    LiveViews().insert(view);
+  Controller(backend::ViewId view, HWND parent) : view(view) {
+    LiveViews()[view] = parent;
     View* made = new View(view);
     coreView = Held<ICoreWebView2>(made);
     made->Release();  // the maker's count moves into `coreView`
@@ -201,20 +233,19 @@ class Controller final : public ICoreWebView2Controller {
   Held<ICoreWebView2> coreView;
 };
 
-void InvokeController(Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>& handler,
-                      HWND parent) {
+void InvokeController(ControllerHandler& handler, HWND parent) {
   backend::WindowId window = BackendWindowOf(parent);
   backend::ViewId view = window != 0 ? backend::CreateWebView(window) : 0;
   if (view == 0) {
     LogCall("Invoke ControllerCompletedHandler " + HresultText(E_FAIL) + " no controller");
     handler->Invoke(E_FAIL, nullptr);
   } else {
-    Controller* controller = new Controller(view);
+    Controller* controller = new Controller(view, parent);
     LogCall("Invoke ControllerCompletedHandler " + HresultText(S_OK) + " controller");
     handler->Invoke(S_OK, controller);
     controller->Release();
   }
-  LogCall("ControllerCompletedHandler released -> " + std::to_string(handler.Reset()));
+  handler.ReleaseAfterInvoke();
 }
 
 class Environment final : public ICoreWebView2Environment {
@@ -235,8 +266,10 @@ class Environment final : public ICoreWebView2Environment {
       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     LogCall("CreateCoreWebView2Controller" + std::string(parentWindow ? " parent" : " no parent"));
     if (handler == nullptr) return E_POINTER;
-    Held<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> held(handler);
-    PostCompletion([held, parentWindow]() mutable { InvokeController(held, parentWindow); });
+    ControllerHandler pending(handler, "ControllerCompletedHandler");
+    PostCompletion([pending = std::move(pending), parentWindow]() mutable {
+      InvokeController(pending, parentWindow);
+    });
     return S_OK;
   }
 
@@ -246,7 +279,7 @@ class Environment final : public ICoreWebView2Environment {
   RefCount refs{"ICoreWebView2Environment"};
 };
 
-void InvokeEnvironment(Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>& handler) {
+void InvokeEnvironment(EnvironmentHandler& handler) {
   HRESULT code = static_cast<HRESULT>(backend::CreateBrowserEnvironment());
   if (code != S_OK) {
     LogCall("Invoke EnvironmentCompletedHandler " + HresultText(code) + " no environment");
@@ -257,7 +290,7 @@ void InvokeEnvironment(Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedH
     handler->Invoke(S_OK, environment);
     environment->Release();
   }
-  LogCall("EnvironmentCompletedHandler released -> " + std::to_string(handler.Reset()));
+  handler.ReleaseAfterInvoke();
 }
 
 }  // namespace
@@ -275,8 +308,8 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(
                     (environmentOptions ? " options" : " null") +
                     (environmentCreatedHandler ? " handler" : " null"));
   if (environmentCreatedHandler == nullptr) return E_POINTER;
-  platform::Held<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held(
-      environmentCreatedHandler);
-  platform::PostCompletion([held]() mutable { platform::InvokeEnvironment(held); });
+  platform::EnvironmentHandler pending(environmentCreatedHandler, "EnvironmentCompletedHandler");
+  platform::PostCompletion(
+      [pending = std::move(pending)]() mutable { platform::InvokeEnvironment(pending); });
   return S_OK;
 }

@@ -20,6 +20,7 @@ struct ClassRecord {
 struct WindowRecord {
   WNDPROC proc = nullptr;
   backend::WindowId backendId = 0;
+  bool visible = false;
   bool destroying = false;
 };
 
@@ -71,6 +72,7 @@ LPARAM SizeParam(const backend::Rect& rect) {
                              (static_cast<std::uint32_t>(height) << 16));
 }
 
+// The backend reports sizes, not states: an empty client area is taken as minimised.
 void SendSize(HWND hWnd, backend::WindowId window) {
   backend::Rect rect = backend::ClientRect(window);
   bool empty = rect.right <= rect.left && rect.bottom <= rect.top;
@@ -90,6 +92,15 @@ backend::ShowState ShowStateOf(int showCommand) {
     default:
       return backend::ShowState::Normal;
   }
+}
+
+std::string ClassText(const WNDCLASSEXW& wcex) {
+  return LogText(wcex.lpszClassName) + " style=" + std::to_string(wcex.style) +
+         " extra=" + std::to_string(wcex.cbClsExtra) + "," + std::to_string(wcex.cbWndExtra) +
+         " instance=" + InstanceName(wcex.hInstance) + " icon=" + IconName(wcex.hIcon) +
+         " iconSm=" + IconName(wcex.hIconSm) + " cursor=" + CursorName(wcex.hCursor) +
+         " brush=" + std::to_string(reinterpret_cast<std::uintptr_t>(wcex.hbrBackground)) +
+         " menu=" + (wcex.lpszMenuName ? "yes" : "none");
 }
 
 std::string RectText(const RECT& rect) {
@@ -153,13 +164,7 @@ using platform::LogText;
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
   platform::WindowTable& table = platform::Table();
   bool valid = platform::IsValidClass(wcex);
-  LogCall("RegisterClassExW " + (valid ? LogText(wcex->lpszClassName) : std::string("(invalid)")) +
-          (valid ? " style=" + std::to_string(wcex->style) + " brush=" +
-                       std::to_string(reinterpret_cast<std::uintptr_t>(wcex->hbrBackground)) +
-                       " icon=" + platform::IconName(wcex->hIcon) +
-                       " iconSm=" + platform::IconName(wcex->hIconSm) +
-                       " cursor=" + platform::CursorName(wcex->hCursor)
-                 : std::string()));
+  LogCall("RegisterClassExW " + (valid ? platform::ClassText(*wcex) : std::string("(invalid)")));
   if (!valid || !platform::EnsureDisplay()) return 0;
   if (table.classes.count(wcex->lpszClassName) != 0) return 0;
   platform::ClassRecord& record = table.classes[wcex->lpszClassName];
@@ -171,12 +176,14 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
 
 // Only top-level windows: the program makes one main window and nothing inside it.
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE,
-                            LPVOID) {
-  LogCall("CreateWindowExW " + LogText(className) + " \"" + LogText(windowName) + "\" exStyle=" +
-          std::to_string(exStyle) + " style=" + std::to_string(style) + " x=" + std::to_string(x) +
-          " y=" + std::to_string(y) + " width=" + std::to_string(width) +
-          " height=" + std::to_string(height) + (parent ? " parent" : "") + (menu ? " menu" : ""));
+                            int x, int y, int width, int height, HWND parent, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+  LogCall("CreateWindowExW " + LogText(className) + " \"" + LogText(windowName) +
+          "\" exStyle=" + std::to_string(exStyle) + " style=" + std::to_string(style) +
+          " x=" + std::to_string(x) + " y=" + std::to_string(y) +
+          " width=" + std::to_string(width) + " height=" + std::to_string(height) +
+          " parent=" + (parent ? "yes" : "none") + " menu=" + (menu ? "yes" : "none") +
+          " instance=" + platform::InstanceName(instance) + " param=" + (param ? "yes" : "none"));
   if (className == nullptr || IS_INTRESOURCE(className) || parent != nullptr) return nullptr;
   auto found = platform::Table().classes.find(className);
   if (found == platform::Table().classes.end()) return nullptr;
@@ -203,14 +210,18 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   return TRUE;
 }
 
+// Returns whether the window was visible before.
 BOOL WINAPI ShowWindow(HWND hWnd, int showCommand) {
   LogCall("ShowWindow " + std::to_string(showCommand));
-  backend::WindowId window = platform::BackendWindowOf(hWnd);
-  if (window == 0) return FALSE;
+  platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
+  if (record == nullptr) return FALSE;
   backend::ShowState state = platform::ShowStateOf(showCommand);
+  bool wasVisible = record->visible;
+  record->visible = state != backend::ShowState::Hidden;
+  backend::WindowId window = record->backendId;
   SendMessageW(hWnd, WM_SHOWWINDOW, state == backend::ShowState::Hidden ? FALSE : TRUE, 0);
   backend::ShowTopLevel(window, state);
-  return FALSE;
+  return wasVisible ? TRUE : FALSE;
 }
 
 // Painting is the backend's; there is nothing pending to paint here.

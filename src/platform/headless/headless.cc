@@ -20,9 +20,10 @@ namespace {
 struct WindowState {
   int outerWidth = 0;
   int outerHeight = 0;
-  int restoredWidth = 0;
+  int restoredWidth = 0;  // the outer size before maximising
   int restoredHeight = 0;
   bool minimised = false;
+  bool maximised = false;
   bool visible = false;
 };
 
@@ -105,13 +106,20 @@ bool ApplyShowState(backend::WindowId id, backend::ShowState state) {
     case backend::ShowState::Maximised:
       window->visible = true;
       window->minimised = false;
-      window->restoredWidth = window->outerWidth;
-      window->restoredHeight = window->outerHeight;
-      SetOuterSize(window, kScreenWidth, kScreenHeight);
+      if (!window->maximised) {
+        window->restoredWidth = window->outerWidth;
+        window->restoredHeight = window->outerHeight;
+        SetOuterSize(window, kScreenWidth, kScreenHeight);
+        window->maximised = true;
+      }
       break;
     case backend::ShowState::Normal:
       window->visible = true;
       window->minimised = false;
+      if (window->maximised) {
+        SetOuterSize(window, window->restoredWidth, window->restoredHeight);
+        window->maximised = false;
+      }
       break;
   }
   backend::Rect after = backend::ClientRect(id);
@@ -144,22 +152,20 @@ void Resize(int outerWidth, int outerHeight) {
   platform::LogCall("user resize " + std::to_string(outerWidth) + "x" +
                     std::to_string(outerHeight));
   window->minimised = false;
+  window->maximised = false;
   SetOuterSize(window, outerWidth, outerHeight);
   core::OnWindowResized(S().lastWindow);
 }
 
 void Minimise() { UserChangedMainWindow(backend::ShowState::Minimised, "minimise"); }
 
+// From minimised back to what the window was before, else from maximised to normal.
 void Restore() {
   WindowState* window = MainWindow();
-  if (window != nullptr && window->restoredWidth != 0 && !window->minimised) {
-    SetOuterSize(window, window->restoredWidth, window->restoredHeight);
-    window->restoredWidth = 0;
-    platform::LogCall("user restore");
-    core::OnWindowResized(S().lastWindow);
-    return;
-  }
-  UserChangedMainWindow(backend::ShowState::Normal, "restore");
+  if (window == nullptr) return;
+  bool backToMaximised = window->minimised && window->maximised;
+  UserChangedMainWindow(
+      backToMaximised ? backend::ShowState::Maximised : backend::ShowState::Normal, "restore");
 }
 
 void Maximise() { UserChangedMainWindow(backend::ShowState::Maximised, "maximise"); }

@@ -31,7 +31,7 @@ void WhenIdle(std::function<void()> action);
 // The user, on the main (most recently made) window. Each change is reported to the core.
 void Resize(int outerWidth, int outerHeight);
 void Minimise();
-void Restore();
+void Restore();  // from minimised to the state before, from maximised to normal
 void Maximise();
 void Close();
 

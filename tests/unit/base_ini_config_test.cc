@@ -6,9 +6,11 @@
 
 #include <string>
 
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
+
+using testfiles::TempDir;
 
 class Config : public testing::Test {
  protected:

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "inifile/ini_file.h"
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
+
+using testfiles::TempDir;
 
 using inifile::IniFile;
 

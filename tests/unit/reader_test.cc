@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "inifile/ini_file.h"
-#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
+
+using testfiles::TempDir;
 
 using inifile::IniFile;
 using inifile::IniItem;

@@ -48,6 +48,11 @@ class TempDir {
 
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes the bytes to a file of that name in the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    WriteFile(File(name), bytes);
+    return File(name);
+  }
   // Names of everything in the folder, sorted, one a line.
   std::string Listing() const {
     std::vector<std::string> names;

@@ -25,6 +25,14 @@ std::string Text(Input* in) {
   return in->Bytes(pick - 0xc0);
 }
 
+// The number setters' text: printf's, cut to 63 characters as a 64-byte buffer holds it.
+template <typename Number>
+std::string Printed(const char* format, Number number) {
+  char text[64] = {};
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -239,7 +247,7 @@ void Session::Step(uint8_t op) {
 void Session::SetOne(uint8_t kind) {
   std::string section = Text(in_);
   std::string key = Text(in_);
-  std::string value;
+  std::string value;  // the text the setter must store
   int code = inifile::Ok;
   switch (kind) {
     case 0:
@@ -250,21 +258,30 @@ void Session::SetOne(uint8_t kind) {
       value = Text(in_);
       code = doc_.SetStringValue(section, key, value);
       break;
-    case 2:
-      code = doc_.SetIntValue(section, key, in_->Int());
-      break;
-    case 3:
-      code = doc_.SetDoubleValue(section, key, in_->Double());
-      break;
-    default:
-      code = doc_.SetBoolValue(section, key, in_->Byte() & 1);
-      break;
+    case 2: {
+      int number = in_->Int();
+      value = Printed("%d", number);
+      code = doc_.SetIntValue(section, key, number);
+    } break;
+    case 3: {
+      double number = in_->Double();
+      value = Printed("%f", number);
+      code = doc_.SetDoubleValue(section, key, number);
+    } break;
+    default: {
+      bool flag = in_->Byte() & 1;
+      value = flag ? "true" : "false";
+      code = doc_.SetBoolValue(section, key, flag);
+    } break;
   }
   // A line break would save as further lines; the setters refuse it.
   bool refused = HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value);
   Check(code == (refused ? inifile::InvalidText : inifile::Ok), "setter result wrong",
         doc_.GetErrMsg());
-  Check(refused || doc_.HasKey(section, key), "a value set is not found", key);
+  if (refused) return;
+  std::string stored;
+  Check(doc_.GetStringValue(section, key, &stored) == inifile::Ok && stored == value,
+        "setter stored another text", stored);
 }
 
 void Session::SetCommentOf(bool right) {

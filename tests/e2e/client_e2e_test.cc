@@ -239,6 +239,20 @@ TEST_F(ClientE2E, AltF4EndsTheProcessWithZero) {
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(ClientE2E, ThePageGetsTheKeyboardOnceTheWindowIsActive) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
+  ASSERT_TRUE(x_.ActivateWindow(id));
+  ASSERT_TRUE(x_.PressKey("x"));
+  std::string line;
+  EXPECT_TRUE(server_.WaitFor("EVENT key", kStepTimeout, &line)) << "no key reached the page";
+  EXPECT_EQ(Field(line, "key"), "x");
+  CloseAndExpectExitZero(id);
+}
+
 TEST_F(ClientE2E, AlertShowsWebKitsDialogUntilItIsAnswered) {
   WriteConfig(900, 640, server_.EntryUrl() + "?alert=1");
   StartClient();

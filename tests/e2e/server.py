@@ -54,6 +54,7 @@ PAGE = """<!DOCTYPE html>
   fields.posted = posted;
   report('load', fields);
   window.addEventListener('resize', function () { showSize(); report('resize', size()); });
+  window.addEventListener('keydown', function (event) { report('key', {key: event.key}); });
   if (location.search.indexOf('alert=1') >= 0) {
     report('before-alert').then(function () {
       alert('Hello from the page');

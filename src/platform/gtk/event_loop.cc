@@ -22,6 +22,9 @@ bool Init() {
   using gtk_backend::Display;
   if (gtk_backend::display == Display::Unknown) {
     g_set_prgname("quelvane");
+    // X11 first (XWayland on a Wayland desktop): the outer size rests on the window
+    // manager's frame extents, which only X11 reports. Wayland alone still works.
+    gdk_set_allowed_backends("x11,*");
     gtk_backend::display = gtk_init_check(nullptr, nullptr) ? Display::Open : Display::Missing;
   }
   return gtk_backend::display == Display::Open;

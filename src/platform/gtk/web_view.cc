@@ -8,8 +8,8 @@
 
 #include "platform/backend.h"
 #include "platform/gtk/bounds_box.h"
+#include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
-#include "platform/gtk/windows.h"
 
 namespace gtk_backend {
 namespace {
@@ -133,6 +133,9 @@ ViewId CreateWebView(WindowId parent) {
   g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
   gtk_widget_show(GTK_WIDGET(view->webView));
+  // The only thing in the window to type into: keys go to the page whenever the window is
+  // active, without a click first. This moves focus inside our window only.
+  gtk_widget_grab_focus(GTK_WIDGET(view->webView));
   ViewId id = nextId++;
   gtk_backend::Views()[id] = view;
   return id;

@@ -7,8 +7,8 @@
 
 #include "platform/backend.h"
 #include "platform/gtk/bounds_box.h"
+#include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
-#include "platform/gtk/windows.h"
 
 namespace gtk_backend {
 namespace {

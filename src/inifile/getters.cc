@@ -80,7 +80,7 @@ double ToDouble(std::string_view text) {
     bool overflow = LeadingDigitExponent(std::string_view(first, result.ptr - first)) > 0;
     value = overflow ? HUGE_VAL : 0.0;
   } else if (result.ec != std::errc()) {
-    value = 0.0;
+    return 0.0;  // no number: a sign alone does not make it -0.0
   }
   return negative ? -value : value;
 }

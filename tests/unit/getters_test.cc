@@ -138,6 +138,17 @@ TEST(GetDoubleValue, ReadsNotANumberAndKeepsTheSignOfZero) {
   EXPECT_TRUE(value == 0.0 && std::signbit(value));
 }
 
+// Found by fuzzing: a sign before text that is no number gave -0.0.
+TEST(GetDoubleValue, ASignBeforeNoNumberStillGivesPositiveZero) {
+  for (const char* text : {"-", "-abc", "- 5", "--1", "-+1", "-.", "-e5"}) {
+    IniFile doc;
+    doc.SetValue("s", "k", text, "");
+    double value = -99.0;
+    EXPECT_EQ(doc.GetDoubleValue("s", "k", &value), inifile::Ok);
+    EXPECT_TRUE(value == 0.0 && !std::signbit(value)) << "text [" << text << "] gave " << value;
+  }
+}
+
 TEST(GetDoubleValue, MissingEntryWritesZeroAndTheDefaultFormWritesTheDefault) {
   IniFile doc;
   doc.SetValue("s", "k", "1.5", "");

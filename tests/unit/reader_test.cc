@@ -2,6 +2,7 @@
 // and messages of a failed load, and what a partly loaded document keeps.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct DialectCase {
   std::string text;
   std::vector<Section> sections;
 };
+
+// Without it gtest prints the case's raw bytes, padding included, which valgrind reports
+// as a use of uninitialised memory.
+void PrintTo(const DialectCase& c, std::ostream* out) { *out << c.what; }
 
 class ReaderDialect : public testing::TestWithParam<DialectCase> {};
 
@@ -112,6 +117,8 @@ struct FailureCase {
   int code;
   std::string message;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.code << " " << c.message; }
 
 class ReaderFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -1,0 +1,404 @@
+// Fuzz target for the editor and writer: a sequence of operations decoded from the input.
+// Lookups must agree with the document's contents, and saved files must load back.
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "fuzz_support.h"
+
+namespace {
+
+using fuzz::Check;
+using fuzz::Input;
+using fuzz::Section;
+using inifile::IniFile;
+
+// Texts that collide with each other and with the format's own characters, so that
+// sequences reach existing sections and keys; otherwise a few raw bytes.
+std::string Text(Input* in) {
+  static const char* const kPool[] = {"",    "a",    "b",    "window", " a ",  "[x",
+                                      "k=v", "#c",   ";c",   "//c",    "x\ny", "]",
+                                      "1",   "TRUE", "-7e3", "#c\n",   "\n",   "#a\n\n#b\n"};
+  constexpr unsigned kPoolSize = sizeof kPool / sizeof kPool[0];
+  uint8_t pick = in->Byte();
+  if (pick < 0xc0) return kPool[pick % kPoolSize];
+  return in->Bytes(pick - 0xc0);
+}
+
+// The number setters' text: printf's, cut to 63 characters as a 64-byte buffer holds it.
+template <typename Number>
+std::string Printed(const char* format, Number number) {
+  char text[64] = {};
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool Has(const std::string& text, const std::string& part) {
+  return !part.empty() && text.find(part) != std::string::npos;
+}
+
+// Carriage returns count as line breaks too: text mode on Windows turns CR LF into one.
+bool HasLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+bool IsLine(const std::string& text) {
+  return !HasLineBreak(text) && (text.empty() || (!IsSpace(text.front()) && !IsSpace(text.back())));
+}
+
+std::string Trim(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsSpace(text[begin])) ++begin;
+  while (end > begin && IsSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// Whole comment lines, each blank or starting with the delimiter.
+bool IsCommentBlock(const std::string& comment, const std::string& delimiter) {
+  size_t start = 0;
+  while (start < comment.size()) {
+    size_t end = std::min(comment.find('\n', start), comment.size());
+    std::string line = Trim(comment.substr(start, end - start));
+    if (!line.empty() && line.compare(0, delimiter.size(), delimiter) != 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// A delimiter that cannot meet the format's own characters or the writer's blank.
+bool IsPlainDelimiter(const std::string& delimiter) {
+  return !delimiter.empty() && delimiter.find_first_of("=[] \t\n\v\f\r") == std::string::npos;
+}
+
+bool CanHoldSection(const Section& section, size_t index, const std::string& delimiter) {
+  bool nameFits = section.name.empty()
+                      ? index == 0
+                      : IsLine(section.name) && section.name.find(']') == std::string::npos &&
+                            !Has(section.name, delimiter);
+  bool commentFits = section.comment.empty() ||
+                     (section.comment.back() == '\n' && IsCommentBlock(section.comment, delimiter));
+  return nameFits && commentFits && !HasLineBreak(section.rightComment);
+}
+
+bool CanHoldItem(const inifile::IniItem& item, const std::string& delimiter) {
+  bool keyFits = IsLine(item.key) && item.key.find('=') == std::string::npos &&
+                 !Has(item.key, delimiter) && (item.key.empty() || item.key.front() != '[');
+  bool valueFits = IsLine(item.value) && !Has(item.value, delimiter);
+  return keyFits && valueFits && IsCommentBlock(item.comment, delimiter) &&
+         !HasLineBreak(item.rightComment);
+}
+
+// Whether the format can hold every text of the document, so that loading the saved
+// file must give back all of it.
+bool CanHold(const std::vector<Section>& sections, const std::string& delimiter) {
+  if (!IsPlainDelimiter(delimiter)) return false;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (!CanHoldSection(sections[i], i, delimiter)) return false;
+    for (const inifile::IniItem& item : sections[i].items) {
+      if (!CanHoldItem(item, delimiter)) return false;
+    }
+  }
+  return true;
+}
+
+// Comment lines as the reader keeps them: each trimmed and ended by a line break.
+std::string AsRead(const std::string& comment) {
+  std::string lines;
+  size_t start = 0;
+  while (start < comment.size()) {
+    size_t end = std::min(comment.find('\n', start), comment.size());
+    lines += Trim(comment.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Full-line comments gather until the next header or entry takes them. The unnamed
+// section keeps none: its comment and its right comment (a line of its own when saved)
+// pass on to what follows.
+class PendingComment {
+ public:
+  explicit PendingComment(const std::string& delimiter) : delimiter_(delimiter) {}
+  void Add(const std::string& comment) { text_ += AsRead(comment); }
+  void AddRightCommentLine(const std::string& rightComment) {
+    if (!rightComment.empty()) text_ += Trim(" " + delimiter_ + rightComment) + "\n";
+  }
+  std::string Take() { return std::exchange(text_, std::string()); }
+
+ private:
+  const std::string& delimiter_;
+  std::string text_;
+};
+
+void CheckItemsGivenBack(const Section& saved, const Section& loaded, PendingComment* pending) {
+  const auto& a = saved.items;
+  const auto& b = loaded.items;
+  Check(a.size() == b.size(), "entries not given back", saved.name);
+  for (size_t j = 0; j < a.size(); ++j) {
+    Check(a[j].key == b[j].key && a[j].value == b[j].value, "entry not given back", a[j].key);
+    Check(Trim(a[j].rightComment) == b[j].rightComment, "right comment not given back",
+          a[j].rightComment);
+    pending->Add(a[j].comment);
+    Check(pending->Take() == b[j].comment, "comment not given back", a[j].comment);
+  }
+}
+
+void CheckGivenBack(const std::vector<Section>& saved, std::vector<Section> loaded,
+                    const std::string& delimiter) {
+  bool addedUnnamed = (saved.empty() || !saved.front().name.empty()) && !loaded.empty() &&
+                      loaded.front().name.empty() && loaded.front().items.empty();
+  if (addedUnnamed) loaded.erase(loaded.begin());
+  Check(saved.size() == loaded.size(), "sections not given back");
+  PendingComment pending(delimiter);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    Check(saved[i].name == loaded[i].name, "section name not given back", saved[i].name);
+    pending.Add(saved[i].comment);
+    if (saved[i].name.empty()) {
+      pending.AddRightCommentLine(saved[i].rightComment);
+      Check(loaded[i].comment.empty() && loaded[i].rightComment.empty(),
+            "unnamed section has comments");
+    } else {
+      Check(Trim(saved[i].rightComment) == loaded[i].rightComment,
+            "section right comment not given back", saved[i].rightComment);
+      Check(pending.Take() == loaded[i].comment, "section comment not given back",
+            saved[i].comment);
+    }
+    CheckItemsGivenBack(saved[i], loaded[i], &pending);
+  }
+}
+
+class Session {
+ public:
+  explicit Session(Input* in) : in_(in) {}
+  void Run();
+
+ private:
+  void Step(uint8_t op);
+  void SetOne(uint8_t kind);
+  void SetCommentOf(bool right);
+  void SaveAndReload();
+  void LoadRaw();
+  void CheckLookup();
+  void EditItemsDirectly();
+  void ReadAnyway();
+
+  Input* in_;
+  IniFile doc_;
+  std::string delimiter_ = "#";
+  const std::string saved_ = fuzz::ScratchPath("saved.ini");
+  const std::string raw_ = fuzz::ScratchPath("raw.ini");
+};
+
+void Session::Run() {
+  fuzz::WriteFile(saved_, "");
+  for (int steps = 0; steps < 200 && !in_->Empty(); ++steps) Step(in_->Byte());
+  SaveAndReload();
+}
+
+void Session::Step(uint8_t op) {
+  switch (op % 16) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      SetOne(op % 16);
+      break;
+    case 5:
+      SetCommentOf(false);
+      break;
+    case 6:
+      SetCommentOf(true);
+      break;
+    case 7:
+      delimiter_ = fuzz::PickDelimiter(in_, false);
+      doc_.SetCommentDelimiter(delimiter_);
+      break;
+    case 8: {
+      std::string section = Text(in_);
+      doc_.RemoveKey(section, Text(in_));
+    } break;
+    case 9:
+      doc_.RemoveSection(Text(in_));
+      break;
+    case 10:
+      SaveAndReload();
+      break;
+    case 11:
+      doc_.Load(saved_);
+      break;
+    case 12:
+      LoadRaw();
+      break;
+    case 13:
+      CheckLookup();
+      break;
+    case 14:
+      EditItemsDirectly();
+      break;
+    default:
+      ReadAnyway();
+      break;
+  }
+}
+
+void Session::SetOne(uint8_t kind) {
+  std::string section = Text(in_);
+  std::string key = Text(in_);
+  std::string value;  // the text the setter must store
+  int code = inifile::Ok;
+  switch (kind) {
+    case 0:
+      value = Text(in_);
+      code = doc_.SetValue(section, key, value, Text(in_));
+      break;
+    case 1:
+      value = Text(in_);
+      code = doc_.SetStringValue(section, key, value);
+      break;
+    case 2: {
+      int number = in_->Int();
+      value = Printed("%d", number);
+      code = doc_.SetIntValue(section, key, number);
+    } break;
+    case 3: {
+      double number = in_->Double();
+      value = Printed("%f", number);
+      code = doc_.SetDoubleValue(section, key, number);
+    } break;
+    default: {
+      bool flag = in_->Byte() & 1;
+      value = flag ? "true" : "false";
+      code = doc_.SetBoolValue(section, key, flag);
+    } break;
+  }
+  // A line break would save as further lines; the setters refuse it.
+  bool refused = HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value);
+  Check(code == (refused ? inifile::InvalidText : inifile::Ok), "setter result wrong",
+        doc_.GetErrMsg());
+  if (refused) return;
+  std::string stored;
+  Check(doc_.GetStringValue(section, key, &stored) == inifile::Ok && stored == value,
+        "setter stored another text", stored);
+}
+
+void Session::SetCommentOf(bool right) {
+  std::string section = Text(in_);
+  std::string key = Text(in_);
+  std::string comment = Text(in_);
+  int code =
+      right ? doc_.SetRightComment(section, key, comment) : doc_.SetComment(section, key, comment);
+  int expected = !doc_.HasSection(section)                    ? inifile::SectionNotFound
+                 : !key.empty() && !doc_.HasKey(section, key) ? inifile::KeyNotFound
+                                                              : inifile::Ok;
+  if (right && HasLineBreak(comment)) expected = inifile::InvalidText;
+  Check(code == expected, "comment setter result wrong", doc_.GetErrMsg());
+  if (code == inifile::Ok && !key.empty()) {
+    std::string stored;
+    int got = right ? doc_.GetRightComment(section, key, &stored)
+                    : doc_.GetComment(section, key, &stored);
+    Check(got == inifile::Ok && stored == comment, "comment not stored", comment);
+  }
+}
+
+// Saves, then loads the file into a second document; a failed save must leave the old
+// file as it was.
+void Session::SaveAndReload() {
+  std::vector<Section> sections = fuzz::Walk(&doc_);
+  std::string before = fuzz::ReadFile(saved_);
+  bool canHold = CanHold(sections, delimiter_);
+  int code = doc_.SaveTo(saved_);
+  if (code != inifile::Ok) {
+    Check(!canHold, "saving a document the format holds fails", doc_.GetErrMsg());
+    Check(fuzz::ReadFile(saved_) == before, "failed save changed the file");
+    return;
+  }
+  IniFile again;
+  again.SetCommentDelimiter(delimiter_);
+  int loaded = again.Load(saved_);
+  if (!canHold) return;
+  Check(loaded == inifile::Ok, "saved file does not load", again.GetErrMsg());
+  CheckGivenBack(sections, fuzz::Walk(&again), delimiter_);
+}
+
+void Session::LoadRaw() {
+  fuzz::WriteFile(raw_, in_->Bytes(in_->Byte()));
+  int code = doc_.Load(raw_);
+  Check(
+      code == inifile::Ok || (code >= inifile::NoClosingBracket && code <= inifile::MalformedLine),
+      "unexpected load code", doc_.GetErrMsg());
+}
+
+// The lookups answer from the first entry of the first section with that name.
+void Session::CheckLookup() {
+  std::string section = Text(in_);
+  std::string key = Text(in_);
+  std::vector<Section> sections = fuzz::Walk(&doc_);
+  auto s = std::find_if(sections.begin(), sections.end(),
+                        [&](const Section& x) { return x.name == section; });
+  std::string value = "untouched";
+  int code = doc_.GetStringValue(section, key, &value);
+  if (s == sections.end()) {
+    Check(code == inifile::SectionNotFound && value == "untouched", "missing section found");
+    return;
+  }
+  auto item = std::find_if(s->items.begin(), s->items.end(),
+                           [&](const inifile::IniItem& x) { return x.key == key; });
+  if (item == s->items.end()) {
+    Check(code == inifile::KeyNotFound && value == "untouched", "missing key found", key);
+  } else {
+    Check(code == inifile::Ok && value == item->value, "lookup gives another entry", key);
+  }
+}
+
+// Callers may change a section's entries directly; lookups must follow.
+void Session::EditItemsDirectly() {
+  inifile::IniSection* section = doc_.FindSection(Text(in_));
+  if (section == nullptr) return;
+  uint8_t how = in_->Byte();
+  if ((how & 1) || section->items.empty()) {
+    inifile::IniItem item;
+    item.key = Text(in_);
+    item.value = Text(in_);
+    section->items.push_back(item);
+  } else {
+    section->items.erase(section->items.begin() + how % section->items.size());
+  }
+}
+
+// Operations that only read; they must not crash on any state.
+void Session::ReadAnyway() {
+  std::string section = Text(in_);
+  std::string key = Text(in_);
+  std::string text;
+  int number = 0;
+  bool flag = false;
+  double real = 0;
+  std::vector<std::string> values, comments;
+  doc_.GetStringValueOrDefault(section, key, &text, "d");
+  doc_.GetIntValueOrDefault(section, key, &number, 3);
+  doc_.GetBoolValueOrDefault(section, key, &flag, true);
+  doc_.GetDoubleValueOrDefault(section, key, &real, 0.5);
+  doc_.GetAllValues(section, key, &values, &comments);
+  Check(values.size() == comments.size(), "values and comments differ in number");
+  doc_.GetSectionNames(&values);
+  IniFile::EqualsIgnoreCase(section, key);
+  doc_.Print();
+  doc_.Save();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The dump goes to standard output; keep libFuzzer's own report on standard error.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) fuzz::Fail("no /dev/null", "");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input in(data, size);
+  Session(&in).Run();
+  return 0;
+}

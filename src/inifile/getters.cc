@@ -49,8 +49,8 @@ int IniFile::GetIntValue(const std::string& section, const std::string& key, int
   return code;
 }
 
-void IniFile::GetIntValueOrDefault(const std::string& section, const std::string& key,
-                                   int* value, int defaultValue) {
+void IniFile::GetIntValueOrDefault(const std::string& section, const std::string& key, int* value,
+                                   int defaultValue) {
   if (GetIntValue(section, key, value) != Ok) *value = defaultValue;
 }
 

@@ -1,8 +1,8 @@
 // The document model: construction, clearing, the section and key lookups that every
 // getter and setter goes through, and the free string utilities.
-#include <algorithm>
-
 #include "inifile/ini_file.h"
+
+#include "inifile/lookup_index.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -29,7 +29,7 @@ void StripTrailingChar(std::string* text, char c) {
 std::vector<IniItem>::iterator IniSection::begin() { return items.begin(); }
 std::vector<IniItem>::iterator IniSection::end() { return items.end(); }
 
-IniFile::IniFile() : commentDelimiter("#") {}
+IniFile::IniFile() : index(std::make_unique<LookupIndex>()), commentDelimiter("#") {}
 
 IniFile::~IniFile() { Clear(); }
 
@@ -39,23 +39,19 @@ void IniFile::Clear() {
   SectionsChanged();
 }
 
-void IniFile::ItemsChanged(IniSection*) {}
+void IniFile::ItemsChanged(IniSection* section) { index->ItemsChanged(section); }
 
-void IniFile::SectionsChanged() {}
+void IniFile::SectionsChanged() { index->SectionsChanged(sections); }
 
 const std::string& IniFile::GetErrMsg() const { return errMsg; }
 
+// Both give the linear scan's first match; the index only makes them fast.
 IniSection* IniFile::FindSection(const std::string& name) {
-  for (auto& section : sections) {
-    if (section->name == name) return section.get();
-  }
-  return nullptr;
+  return index->FindSection(sections, name);
 }
 
 IniItem* IniFile::FindItem(IniSection* section, const std::string& key) {
-  auto it = std::find_if(section->begin(), section->end(),
-                         [&key](const IniItem& item) { return item.key == key; });
-  return it == section->end() ? nullptr : &*it;
+  return index->FindItem(section, key);
 }
 
 int IniFile::LocateItem(const std::string& section, const std::string& key, IniItem** item) {
@@ -72,8 +68,8 @@ int IniFile::LocateItem(const std::string& section, const std::string& key, IniI
   return Ok;
 }
 
-int IniFile::LookupEntry(const std::string& section, const std::string& key,
-                         std::string* value, std::string* comment) {
+int IniFile::LookupEntry(const std::string& section, const std::string& key, std::string* value,
+                         std::string* comment) {
   IniItem* item = nullptr;
   int code = LocateItem(section, key, &item);
   if (code != Ok) return code;
@@ -83,8 +79,7 @@ int IniFile::LookupEntry(const std::string& section, const std::string& key,
 }
 
 // LookupEntry with the comment discarded; the comment is never copied.
-int IniFile::LookupValue(const std::string& section, const std::string& key,
-                         std::string* value) {
+int IniFile::LookupValue(const std::string& section, const std::string& key, std::string* value) {
   IniItem* item = nullptr;
   int code = LocateItem(section, key, &item);
   if (code == Ok) *value = item->value;

@@ -1,0 +1,125 @@
+// The lookup index behind FindSection and FindItem: hash tables of first-match positions,
+// checked against the lists they describe on every use. Not part of the public interface.
+#ifndef QUELVANE_INIFILE_LOOKUP_INDEX_H_
+#define QUELVANE_INIFILE_LOOKUP_INDEX_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "inifile/ini_file.h"
+
+namespace inifile {
+
+// Open addressing with linear probing. A slot holds the 32-bit hash of a text in its upper
+// half and position + 1 in its lower half (0: empty); the texts themselves stay in the list,
+// so the table costs 8 bytes a slot. Only the first position of each text is kept.
+class PositionTable {
+ public:
+  static constexpr size_t kMaxPositions = UINT32_MAX - 1;
+
+  static uint32_t Hash(std::string_view text);
+  void Clear();
+  void Reserve(size_t count);
+  size_t Count() const { return count; }
+  size_t MemoryBytes() const { return slots.capacity() * sizeof(uint64_t); }
+  // Asks the processor to fetch the slot where a search for `hash` starts.
+  void Prefetch(uint32_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(slots.data() + SlotOf(hash));  // harmless on an empty table
+#else
+    (void)hash;
+#endif
+  }
+
+  // `textAt(position)` gives the text stored at a position of the list.
+  template <typename TextAt>
+  bool Insert(uint32_t hash, uint32_t position, std::string_view text, TextAt textAt);
+  template <typename TextAt>
+  bool Find(uint32_t hash, std::string_view text, TextAt textAt, uint32_t* position) const;
+
+ private:
+  size_t SlotOf(uint32_t hash) const {
+    return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
+  }
+  void Grow();
+  void Place(uint64_t slot);
+
+  std::vector<uint64_t> slots;
+  size_t count = 0;
+};
+
+template <typename TextAt>
+bool PositionTable::Insert(uint32_t hash, uint32_t position, std::string_view text, TextAt textAt) {
+  uint32_t found;
+  if (Find(hash, text, textAt, &found)) return false;
+  if ((count + 1) * 4 > slots.size() * 3) Grow();
+  Place(static_cast<uint64_t>(hash) << 32 | (position + 1));
+  ++count;
+  return true;
+}
+
+template <typename TextAt>
+bool PositionTable::Find(uint32_t hash, std::string_view text, TextAt textAt,
+                         uint32_t* position) const {
+  if (slots.empty()) return false;
+  for (size_t at = SlotOf(hash);; at = at + 1 == slots.size() ? 0 : at + 1) {
+    uint64_t slot = slots[at];
+    if (slot == 0) return false;
+    if (static_cast<uint32_t>(slot >> 32) == hash) {
+      uint32_t candidate = static_cast<uint32_t>(slot) - 1;
+      if (textAt(candidate) == text) {
+        *position = candidate;
+        return true;
+      }
+    }
+  }
+}
+
+// The index of one section's entries, with what it was built from. It is used only while
+// the entry list still has the recorded size, storage and last key; otherwise it is rebuilt.
+struct ItemIndex {
+  PositionTable table;
+  size_t size = 0;
+  const IniItem* data = nullptr;
+  std::string lastKey;
+  bool built = false;
+};
+
+class LookupIndex {
+ public:
+  // Lists shorter than these are scanned; a table does not pay for itself there.
+  static constexpr size_t kMinIndexedItems = 24;
+  static constexpr size_t kMinIndexedSections = 12;
+
+  IniSection* FindSection(const std::vector<std::unique_ptr<IniSection>>& sections,
+                          const std::string& name);
+  IniItem* FindItem(IniSection* section, const std::string& key);
+  void ItemsChanged(IniSection* section);
+  void SectionsChanged(const std::vector<std::unique_ptr<IniSection>>& sections);
+  void BuildItems(IniSection* section);
+
+ private:
+  void SyncSections(const std::vector<std::unique_ptr<IniSection>>& sections);
+  void AddSections(const std::vector<std::unique_ptr<IniSection>>& sections, size_t from);
+  bool SectionsAppended(const std::vector<std::unique_ptr<IniSection>>& sections) const;
+  static void Rebuild(IniSection* section, ItemIndex* index);
+  static bool StillDescribes(const IniSection& section, const ItemIndex& index);
+  static void Record(const IniSection& section, ItemIndex* index);
+
+  PositionTable sectionTable;
+  size_t sectionsIndexed = 0;
+  const IniSection* lastSection = nullptr;
+  bool sectionsDirty = true;
+  std::unordered_map<const IniSection*, ItemIndex> items;
+  // The last section asked about, so that runs of lookups in one section skip the map.
+  const IniSection* cachedSection = nullptr;
+  ItemIndex* cachedIndex = nullptr;
+};
+
+}  // namespace inifile
+
+#endif  // QUELVANE_INIFILE_LOOKUP_INDEX_H_

@@ -13,6 +13,7 @@ test_packages=(
   xvfb xauth xdotool openbox x11-utils imagemagick python3
   libinih-dev libsimpleini-dev libboost-dev
   desktop-file-utils dpkg-dev file
+  locales
 )
 
 packages=("${client_packages[@]}")
@@ -23,10 +24,15 @@ for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+# The INI library's tests check that numbers do not follow a German locale.
+if [ "${1:-client}" = "test" ] && ! locale -a 2>/dev/null | grep -ix 'de_DE.utf-\?8' >/dev/null; then
+  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

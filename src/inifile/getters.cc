@@ -1,6 +1,9 @@
 // The typed getters: text, integer, boolean and double lookups with their "OrDefault"
 // forms, the comment getters, repeated values, and the existence and count queries.
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 
 #include "inifile/ini_file.h"
 #include "inifile/text.h"
@@ -30,6 +33,75 @@ int ToInt(std::string_view text) {
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+// The decimal exponent of the leading digit of an unsigned number text such as "12.5e3"
+// (4) or "0.001" (-3). Tells an out-of-range text that overflows from one that underflows.
+long long LeadingDigitExponent(std::string_view number) {
+  long long position = -1;
+  bool seenPoint = false, seenDigit = false;
+  size_t at = 0;
+  for (; at < number.size() && number[at] != 'e' && number[at] != 'E'; ++at) {
+    char c = number[at];
+    if (c == '.') {
+      seenPoint = true;
+    } else if (c != '0' || seenDigit) {
+      seenDigit = true;
+      if (!seenPoint) ++position;
+    } else if (seenPoint) {
+      --position;
+    }
+  }
+  if (at + 1 >= number.size()) return position;
+  std::string_view exponentText = number.substr(at + 1);
+  bool negative = exponentText.front() == '-';
+  if (exponentText.front() == '-' || exponentText.front() == '+') exponentText.remove_prefix(1);
+  long long exponent = 0;
+  for (char c : exponentText) exponent = std::min(exponent * 10 + (c - '0'), 1000000000LL);
+  return position + (negative ? -exponent : exponent);
+}
+
+// Text to double with "." as the decimal point whatever the locale: leading white
+// space, an optional sign, then the longest decimal number (exponent included) or
+// "inf"/"infinity"/"nan"; the rest is ignored and no number gives 0.0. Hexadecimal is
+// not read ("0x10" gives 0). Beyond the double range: infinity or zero, with the sign.
+double ToDouble(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // The sign is taken above; from_chars would accept a second minus.
+  if (at == text.size() || text[at] == '-') return 0.0;
+  const char* first = text.data() + at;
+  double value = 0.0;
+  std::from_chars_result result = std::from_chars(first, text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    bool overflow = LeadingDigitExponent(std::string_view(first, result.ptr - first)) > 0;
+    value = overflow ? HUGE_VAL : 0.0;
+  } else if (result.ec != std::errc()) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+// Only a to z change: bytes from 0x80 up are compared as they are, whatever the locale.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsWord(const std::string& text, const char* upper, const char* digit) {
+  return IniFile::EqualsIgnoreCase(text, upper) || text == digit;
+}
+
+int SectionMissing(const std::string& section, std::string* errMsg) {
+  *errMsg = "not find the section " + section;
+  return SectionNotFound;
+}
+
+int KeyMissing(const std::string& key, std::string* errMsg) {
+  *errMsg = "not find the key " + key;
+  return KeyNotFound;
+}
+
 }  // namespace
 
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
@@ -52,6 +124,106 @@ int IniFile::GetIntValue(const std::string& section, const std::string& key, int
 void IniFile::GetIntValueOrDefault(const std::string& section, const std::string& key, int* value,
                                    int defaultValue) {
   if (GetIntValue(section, key, value) != Ok) *value = defaultValue;
+}
+
+// Leaves the output alone unless the text is one of the four words, whatever the code.
+int IniFile::GetBoolValue(const std::string& section, const std::string& key, bool* value) {
+  std::string text;
+  int code = LookupValue(section, key, &text);
+  if (IsWord(text, "TRUE", "1")) {
+    *value = true;
+  } else if (IsWord(text, "FALSE", "0")) {
+    *value = false;
+  }
+  return code;
+}
+
+void IniFile::GetBoolValueOrDefault(const std::string& section, const std::string& key, bool* value,
+                                    bool defaultValue) {
+  if (GetBoolValue(section, key, value) != Ok) *value = defaultValue;
+}
+
+int IniFile::GetDoubleValue(const std::string& section, const std::string& key, double* value) {
+  std::string text;
+  int code = LookupValue(section, key, &text);
+  *value = ToDouble(text);
+  return code;
+}
+
+void IniFile::GetDoubleValueOrDefault(const std::string& section, const std::string& key,
+                                      double* value, double defaultValue) {
+  if (GetDoubleValue(section, key, value) != Ok) *value = defaultValue;
+}
+
+// An empty key means the section's own comment, even beside an entry with the empty key.
+int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+  IniSection* found = FindSection(section);
+  if (found == nullptr) return SectionMissing(section, &errMsg);
+  if (key.empty()) {
+    *comment = found->comment;
+    return Ok;
+  }
+  IniItem* item = FindItem(found, key);
+  if (item == nullptr) return KeyMissing(key, &errMsg);
+  *comment = item->comment;
+  return Ok;
+}
+
+int IniFile::GetRightComment(const std::string& section, const std::string& key,
+                             std::string* rightComment) {
+  IniSection* found = FindSection(section);
+  if (found == nullptr) return SectionMissing(section, &errMsg);
+  if (key.empty()) {
+    *rightComment = found->rightComment;
+    return Ok;
+  }
+  IniItem* item = FindItem(found, key);
+  if (item == nullptr) return KeyMissing(key, &errMsg);
+  *rightComment = item->rightComment;
+  return Ok;
+}
+
+int IniFile::GetAllValues(const std::string& section, const std::string& key,
+                          std::vector<std::string>* values, std::vector<std::string>* comments) {
+  values->clear();
+  comments->clear();
+  IniSection* found = FindSection(section);
+  if (found == nullptr) return SectionMissing(section, &errMsg);
+  for (const IniItem& item : *found) {
+    if (item.key != key) continue;
+    values->push_back(item.value);
+    comments->push_back(item.comment);
+  }
+  return values->empty() ? KeyMissing(key, &errMsg) : Ok;
+}
+
+int IniFile::GetAllValues(const std::string& section, const std::string& key,
+                          std::vector<std::string>* values) {
+  std::vector<std::string> comments;
+  return GetAllValues(section, key, values, &comments);
+}
+
+bool IniFile::HasSection(const std::string& section) { return FindSection(section) != nullptr; }
+
+bool IniFile::HasKey(const std::string& section, const std::string& key) {
+  IniSection* found = FindSection(section);
+  return found != nullptr && FindItem(found, key) != nullptr;
+}
+
+int IniFile::GetSectionCount() { return static_cast<int>(sections.size()); }
+
+// Appends to what the list already holds; the count returned includes it.
+int IniFile::GetSectionNames(std::vector<std::string>* names) {
+  for (const auto& section : sections) names->push_back(section->name);
+  return static_cast<int>(names->size());
+}
+
+bool IniFile::EqualsIgnoreCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t at = 0; at < a.size(); ++at) {
+    if (AsciiUpper(a[at]) != AsciiUpper(b[at])) return false;
+  }
+  return true;
 }
 
 }  // namespace inifile

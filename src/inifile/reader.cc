@@ -68,6 +68,8 @@ int IniFile::Load(const std::string& path) {
   sections.push_back(std::make_unique<IniSection>());
   int code = ReadLines(file);
   std::fclose(file);
+  // One notice for everything read, also after a failed line: the lines before it stay.
+  SectionsChanged();
   return code;
 }
 

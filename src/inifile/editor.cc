@@ -1,0 +1,164 @@
+// Editing a document in memory: values set with sections and entries created on demand,
+// the typed setters, comments, the comment delimiter, and removal of sections and keys.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include "inifile/ini_file.h"
+
+namespace inifile {
+namespace {
+
+// The number setters keep at most this many characters of their formatted text.
+constexpr size_t kNumberTextLimit = 63;
+
+bool HasLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// A line break saved inside a name, key, value or right comment would read back as
+// further lines, that is as new sections and keys.
+int RefuseLineBreak(const std::string& text, const char* what, std::string* errMsg) {
+  if (!HasLineBreak(text)) return Ok;
+  *errMsg = std::string("invalid text in ") + what + ": line break";
+  return InvalidText;
+}
+
+// A whole formatted number is cut to the first kNumberTextLimit characters, as a
+// zero-filled 64-byte buffer holding at most 63 characters would keep it.
+std::string CutNumberText(const char* first, const char* last) {
+  char kept[kNumberTextLimit + 1] = {};
+  std::memcpy(kept, first, std::min<size_t>(last - first, kNumberTextLimit));
+  return kept;
+}
+
+std::string IntText(int value) {
+  char text[16];
+  std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  return CutNumberText(text, result.ptr);
+}
+
+// "%f" with "." whatever the locale: fixed point, six digits after the point. Infinities
+// and not-a-number come out as "inf", "-inf", "nan" and "-nan".
+std::string DoubleText(double value) {
+  char text[400];  // the longest fixed text of a double is 317 characters
+  std::to_chars_result result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  return CutNumberText(text, result.ptr);
+}
+
+int SectionMissing(const std::string& section, std::string* errMsg) {
+  *errMsg = "Not find the section " + section;
+  return SectionNotFound;
+}
+
+int KeyMissing(const std::string& key, std::string* errMsg) {
+  *errMsg = "not find the key " + key;
+  return KeyNotFound;
+}
+
+}  // namespace
+
+int IniFile::SetValue(const std::string& section, const std::string& key, const std::string& value,
+                      const std::string& comment) {
+  int code = RefuseLineBreak(section, "section name", &errMsg);
+  if (code == Ok) code = RefuseLineBreak(key, "key", &errMsg);
+  if (code == Ok) code = RefuseLineBreak(value, "value", &errMsg);
+  if (code != Ok) return code;
+
+  std::string storedComment = comment.empty() ? comment : commentDelimiter + comment;
+  IniSection* found = FindSection(section);
+  if (found == nullptr) {
+    found = new (std::nothrow) IniSection();
+    if (found == nullptr) {
+      errMsg = "no enough memory!";
+      return OutOfMemory;
+    }
+    found->name = section;
+    // The unnamed section goes first, where a load puts it and a save writes no header.
+    auto at = section.empty() ? sections.begin() : sections.end();
+    sections.insert(at, std::unique_ptr<IniSection>(found));
+    SectionsChanged();
+  }
+  IniItem* item = FindItem(found, key);
+  if (item != nullptr) {
+    item->value = value;
+    item->comment = std::move(storedComment);
+    return Ok;
+  }
+  found->items.push_back(IniItem{key, value, std::move(storedComment), std::string()});
+  ItemsChanged(found);
+  return Ok;
+}
+
+int IniFile::SetStringValue(const std::string& section, const std::string& key,
+                            const std::string& value) {
+  return SetValue(section, key, value, std::string());
+}
+
+int IniFile::SetIntValue(const std::string& section, const std::string& key, int value) {
+  return SetValue(section, key, IntText(value), std::string());
+}
+
+int IniFile::SetDoubleValue(const std::string& section, const std::string& key, double value) {
+  return SetValue(section, key, DoubleText(value), std::string());
+}
+
+int IniFile::SetBoolValue(const std::string& section, const std::string& key, bool value) {
+  return SetValue(section, key, value ? "true" : "false", std::string());
+}
+
+// Stored as given: whole comment lines with their delimiter and line breaks. An empty key
+// means the section's own comment.
+int IniFile::SetComment(const std::string& section, const std::string& key,
+                        const std::string& comment) {
+  IniSection* found = FindSection(section);
+  if (found == nullptr) return SectionMissing(section, &errMsg);
+  if (key.empty()) {
+    found->comment = comment;
+    return Ok;
+  }
+  IniItem* item = FindItem(found, key);
+  if (item == nullptr) return KeyMissing(key, &errMsg);
+  item->comment = comment;
+  return Ok;
+}
+
+// Stored as given, without the delimiter, which the writer puts in front.
+int IniFile::SetRightComment(const std::string& section, const std::string& key,
+                             const std::string& rightComment) {
+  int code = RefuseLineBreak(rightComment, "right comment", &errMsg);
+  if (code != Ok) return code;
+  IniSection* found = FindSection(section);
+  if (found == nullptr) return SectionMissing(section, &errMsg);
+  if (key.empty()) {
+    found->rightComment = rightComment;
+    return Ok;
+  }
+  IniItem* item = FindItem(found, key);
+  if (item == nullptr) return KeyMissing(key, &errMsg);
+  item->rightComment = rightComment;
+  return Ok;
+}
+
+void IniFile::SetCommentDelimiter(const std::string& delimiter) { commentDelimiter = delimiter; }
+
+void IniFile::RemoveSection(const std::string& section) {
+  auto it = std::find_if(sections.begin(), sections.end(),
+                         [&section](const auto& each) { return each->name == section; });
+  if (it == sections.end()) return;
+  sections.erase(it);
+  SectionsChanged();
+}
+
+void IniFile::RemoveKey(const std::string& section, const std::string& key) {
+  IniSection* found = FindSection(section);
+  if (found == nullptr) return;
+  IniItem* item = FindItem(found, key);
+  if (item == nullptr) return;
+  found->items.erase(found->items.begin() + (item - found->items.data()));
+  ItemsChanged(found);
+}
+
+}  // namespace inifile

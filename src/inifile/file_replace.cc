@@ -1,0 +1,197 @@
+// Replacing a file's whole content safely: the new text goes to a temporary file beside
+// the target, is flushed to disk and then renamed over it, so a failure keeps the old file.
+#include "inifile/file_replace.h"
+
+#include <cstdio>
+
+#include "inifile/ini_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#endif
+
+namespace inifile {
+namespace {
+
+int OpenFailure(const std::string& path, std::string* errMsg) {
+  *errMsg = "open " + path + " file failed";
+  return OpenFailed;
+}
+
+int WriteFailure(const std::string& path, std::string* errMsg) {
+  *errMsg = "write " + path + " file failed";
+  return WriteFailed;
+}
+
+#ifndef _WIN32
+
+constexpr int kMaxLinkHops = 40;
+constexpr int kMaxTempAttempts = 100;
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links from path to the file they end at, which need not exist yet.
+bool ResolveLinks(const std::string& path, std::string* target) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = current;
+      return true;
+    }
+    std::string link(PATH_MAX, '\0');
+    ssize_t got = readlink(current.c_str(), link.data(), link.size());
+    if (got <= 0 || static_cast<size_t>(got) == link.size()) return false;
+    link.resize(got);
+    size_t slash = current.rfind('/');
+    bool relative = link.front() != '/' && slash != std::string::npos;
+    current = relative ? current.substr(0, slash + 1) + link : link;
+  }
+  return false;  // a loop of links
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Devices and pipes cannot be flushed; only a real flush failure counts.
+bool Flush(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+bool WriteFlushClose(int fd, const std::string& text) {
+  bool written = WriteAll(fd, text) && Flush(fd);
+  return close(fd) == 0 && written;
+}
+
+// For files that cannot be replaced: devices, pipes, and files in folders that allow no
+// new file. The old content is gone once the file is opened.
+int WriteInPlace(const std::string& target, const std::string& text, const std::string& path,
+                 std::string* errMsg) {
+  int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(path, errMsg);
+  return WriteFlushClose(fd, text) ? Ok : WriteFailure(path, errMsg);
+}
+
+// Creates a new file beside the target, readable and writable as a plain new file would
+// be (the umask applies); -1 with errno set when the folder allows none.
+int CreateTemp(const std::string& target, std::string* tempPath) {
+  std::string stem =
+      DirectoryOf(target) + "/." + BaseNameOf(target) + ".tmp-" + std::to_string(getpid()) + "-";
+  static std::atomic<unsigned> counter{0};  // documents may be saved from several threads
+  for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
+    *tempPath = stem + std::to_string(counter++);
+    int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Owner first, since changing it clears set-id bits. A plain user cannot always keep the
+// owner and group; the permission bits are what must survive.
+bool CopyOwnerAndMode(int fd, const struct stat& old) {
+  int ownerKept = fchown(fd, old.st_uid, old.st_gid);
+  (void)ownerKept;
+  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+void FlushFolder(const std::string& target) {
+  int fd = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+int ReplaceRegularFile(const std::string& target, bool exists, const struct stat& old,
+                       const std::string& text, const std::string& path, std::string* errMsg) {
+  std::string tempPath;
+  int fd = CreateTemp(target, &tempPath);
+  if (fd < 0) {
+    bool folderRefused = errno == EACCES || errno == EPERM;
+    return exists && folderRefused ? WriteInPlace(target, text, path, errMsg)
+                                   : OpenFailure(path, errMsg);
+  }
+  bool written = (!exists || CopyOwnerAndMode(fd, old)) && WriteFlushClose(fd, text);
+  if (!written || rename(tempPath.c_str(), target.c_str()) != 0) {
+    unlink(tempPath.c_str());
+    return WriteFailure(path, errMsg);
+  }
+  FlushFolder(target);
+  return Ok;
+}
+
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+
+int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
+  std::string target;
+  // A NUL inside the path would silently name a shorter path.
+  if (path.empty() || path.find('\0') != std::string::npos || !ResolveLinks(path, &target)) {
+    return OpenFailure(path, errMsg);
+  }
+  struct stat old = {};
+  bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) return OpenFailure(path, errMsg);
+  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, text, path, errMsg);
+  // A file we may not write stays as it is, even where the folder would allow replacing it.
+  if (exists && access(target.c_str(), W_OK) != 0) return OpenFailure(path, errMsg);
+  return ReplaceRegularFile(target, exists, old, text, path, errMsg);
+}
+
+#else
+
+// Windows: a temporary file beside the target in text mode, then renamed over it.
+int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
+  if (path.empty() || path.find('\0') != std::string::npos) return OpenFailure(path, errMsg);
+  std::string tempPath = path + ".tmp";
+  std::FILE* file = std::fopen(tempPath.c_str(), "w");
+  bool inPlace = file == nullptr;
+  if (inPlace) file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return OpenFailure(path, errMsg);
+  bool written =
+      std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  written = std::fclose(file) == 0 && written;
+  if (inPlace) return written ? Ok : WriteFailure(path, errMsg);
+  // rename does not replace an existing file here: move the old one aside first and
+  // put it back if the new one cannot take its place.
+  if (written && std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    std::string aside = path + ".old.tmp";
+    std::remove(aside.c_str());
+    bool movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
+    written = std::rename(tempPath.c_str(), path.c_str()) == 0;
+    if (!written && movedAside) std::rename(aside.c_str(), path.c_str());
+    if (written) std::remove(aside.c_str());
+  }
+  if (!written) {
+    std::remove(tempPath.c_str());
+    return WriteFailure(path, errMsg);
+  }
+  return Ok;
+}
+
+#endif
+
+}  // namespace inifile

@@ -1,0 +1,18 @@
+// Replacing a file's whole content so that a failure leaves the old content in place.
+// Internal to the library; the writer is its only user.
+#ifndef QUELVANE_INIFILE_FILE_REPLACE_H_
+#define QUELVANE_INIFILE_FILE_REPLACE_H_
+
+#include <string>
+
+namespace inifile {
+
+// Writes text as the whole new content of the file at path: Ok, OpenFailed when the file
+// cannot be created or opened for writing, WriteFailed when the content cannot be written
+// and made durable. errMsg is set on failure only. A symbolic link at path is kept and the
+// file it points to is replaced; an existing file keeps its permission bits.
+int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
+
+}  // namespace inifile
+
+#endif  // QUELVANE_INIFILE_FILE_REPLACE_H_

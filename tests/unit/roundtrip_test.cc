@@ -1,0 +1,216 @@
+// Properties of saving: save, load and save again gives the same bytes and the same
+// document, on the worked example and on generated files; edits survive a save and a load.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "inifile/ini_file.h"
+#include "test_files.h"
+
+namespace {
+
+using inifile::IniFile;
+using inifile::IniItem;
+using inifile::IniSection;
+using testfiles::DataPath;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+// Every field of the document, in order, as one text; with normalizeComments an entry
+// comment gets the line break that saving adds.
+std::string Snapshot(IniFile* doc, bool normalizeComments = false) {
+  std::vector<std::string> names;
+  doc->GetSectionNames(&names);
+  std::string shot;
+  for (const std::string& name : names) {
+    IniSection* section = doc->FindSection(name);
+    shot += "[" + name + "] c=<" + section->comment + "> r=<" + section->rightComment + ">\n";
+    for (const IniItem& item : section->items) {
+      std::string comment = item.comment;
+      if (normalizeComments && !comment.empty() && comment.back() != '\n') comment += "\n";
+      shot += "  " + item.key + "=" + item.value + " c=<" + comment + "> r=<" + item.rightComment +
+              ">\n";
+    }
+  }
+  return shot;
+}
+
+// Saves, loads the result, saves again: both saves must give the same bytes and the
+// reloaded document must equal the saved one.
+void ExpectStableSave(IniFile* doc, const TempDir& dir, const std::string& label) {
+  const std::string first = dir.File("first.ini"), second = dir.File("second.ini");
+  ASSERT_EQ(doc->SaveTo(first), inifile::Ok) << label;
+  IniFile reloaded;
+  ASSERT_EQ(reloaded.Load(first), inifile::Ok) << label << ": " << reloaded.GetErrMsg();
+  EXPECT_EQ(Snapshot(&reloaded), Snapshot(doc)) << label;
+  ASSERT_EQ(reloaded.SaveTo(second), inifile::Ok) << label;
+  EXPECT_EQ(ReadFile(second), ReadFile(first)) << label;
+}
+
+TEST(RoundTrip, WorkedExampleIsStable) {
+  TempDir dir;
+  IniFile doc;
+  ASSERT_EQ(doc.Load(DataPath("worked_example.ini")), inifile::Ok);
+  ExpectStableSave(&doc, dir, "worked example");
+}
+
+// Writes random INI text in the reader's dialect: sections, duplicate and empty keys,
+// comments, right comments, blank lines, empty values, entries before the first header,
+// indentation, blanks around "=", text after "]", CR LF line ends.
+class TextGenerator {
+ public:
+  explicit TextGenerator(unsigned seed) : rng_(seed) {}
+
+  std::string Document() {
+    std::string text;
+    int sections = Pick(6);
+    if (Chance(2)) AppendEntries(&text);
+    for (int i = 0; i < sections; ++i) {
+      AppendComments(&text);
+      AppendHeader(&text, i);
+      AppendEntries(&text);
+    }
+    AppendComments(&text);
+    if (!text.empty() && Chance(4)) text.pop_back();  // a last line without line feed
+    return text;
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  bool Chance(int oneIn) { return Pick(oneIn) == 0; }
+  std::string Blanks() { return std::string(Pick(3), Chance(2) ? ' ' : '\t'); }
+  std::string LineEnd() { return Chance(5) ? "\r\n" : "\n"; }
+
+  std::string RightComment() {
+    static const char* const kTexts[] = {"note", "px", "a b  c", "x=y", "[z]", "#again"};
+    if (!Chance(3)) return "";
+    return Blanks() + "#" + Blanks() + (Chance(6) ? "" : kTexts[Pick(6)]);
+  }
+
+  void AppendComments(std::string* text) {
+    int lines = Pick(4);
+    for (int i = 0; i < lines; ++i) {
+      if (Chance(2)) {
+        *text += Blanks() + LineEnd();
+      } else {
+        *text += Blanks() + "# comment " + std::to_string(Pick(100)) + Blanks() + LineEnd();
+      }
+    }
+  }
+
+  void AppendHeader(std::string* text, int index) {
+    static const char* const kNames[] = {"window", "a b", "misc", "x.y", "[inner"};
+    std::string name = std::string(kNames[Pick(5)]) + std::to_string(index);
+    *text += Blanks() + "[" + Blanks() + name + Blanks() + "]" + (Chance(5) ? " extra" : "") +
+             RightComment() + LineEnd();
+  }
+
+  void AppendEntries(std::string* text) {
+    static const char* const kKeys[] = {"k", "width", "", "dup", "a b", "k"};
+    static const char* const kValues[] = {"1226", "", "a=b=c", "two words", "true", "-2e3"};
+    int entries = Pick(5);
+    for (int i = 0; i < entries; ++i) {
+      AppendComments(text);
+      *text += Blanks() + kKeys[Pick(6)] + Blanks() + "=" + Blanks() + kValues[Pick(6)] + Blanks() +
+               RightComment() + LineEnd();
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(RoundTrip, GeneratedDocumentsAreStable) {
+  TextGenerator generator(20261220);
+  for (int round = 0; round < 300; ++round) {
+    TempDir dir;
+    const std::string text = generator.Document();
+    WriteFile(dir.File("generated.ini"), text);
+    IniFile doc;
+    ASSERT_EQ(doc.Load(dir.File("generated.ini")), inifile::Ok) << doc.GetErrMsg() << "\n" << text;
+    ExpectStableSave(&doc, dir, "round " + std::to_string(round) + ":\n" + text);
+  }
+}
+
+TEST(RoundTrip, EditsSurviveSaveAndLoad) {
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, ReadFile(DataPath("worked_example.ini")));
+  IniFile doc;
+  ASSERT_EQ(doc.Load(path), inifile::Ok);
+  doc.SetValue("window", "width", "800", "narrower");
+  doc.SetValue("window", "title", "Quelvane", "shown in the caption");
+  doc.SetValue("new", "flag", "on", "");
+  doc.SetIntValue("new", "count", -3);
+  doc.SetDoubleValue("new", "ratio", 0.75);
+  doc.SetBoolValue("new", "enabled", false);
+  doc.SetRightComment("new", "count", "may be negative");
+  doc.SetValue("", "top", "first", "before every header");
+  ASSERT_EQ(doc.Save(), inifile::Ok);
+
+  IniFile reloaded;
+  ASSERT_EQ(reloaded.Load(path), inifile::Ok);
+  EXPECT_EQ(Snapshot(&reloaded), Snapshot(&doc, true));
+  std::string text;
+  reloaded.GetStringValue("window", "width", &text);
+  EXPECT_EQ(text, "800");
+  reloaded.GetRightComment("window", "width", &text);
+  EXPECT_EQ(text, "px");
+  reloaded.GetComment("window", "title", &text);
+  EXPECT_EQ(text, "#shown in the caption\n");
+  double ratio = 0.0;
+  reloaded.GetDoubleValue("new", "ratio", &ratio);
+  EXPECT_EQ(ratio, 0.75);
+}
+
+// Random edits through the public setters, then a save and a load.
+TEST(RoundTrip, GeneratedEditsSurviveSaveAndLoad) {
+  static const char* const kSections[] = {"", "s", "t u", "v.w", "x"};
+  static const char* const kKeys[] = {"k", "", "j", "long key", "k2"};
+  static const char* const kValues[] = {"v", "", "a=b", "two words", "[x]", "1.5"};
+  static const char* const kComments[] = {"", "note", "#twice", " spaced"};
+  std::mt19937 rng(7);
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  for (int round = 0; round < 200; ++round) {
+    TempDir dir;
+    IniFile doc;
+    doc.SetValue("", "top", "1", "");
+    int edits = 1 + pick(30);
+    for (int i = 0; i < edits; ++i) {
+      const std::string section = kSections[pick(5)], key = kKeys[pick(5)];
+      switch (pick(8)) {
+        case 0:
+          doc.SetIntValue(section, key, pick(2000) - 1000);
+          break;
+        case 1:
+          doc.SetDoubleValue(section, key, pick(1000) / 8.0);
+          break;
+        case 2:
+          doc.SetBoolValue(section, key, pick(2) == 0);
+          break;
+        case 3:
+          doc.RemoveKey(section, key);
+          break;
+        case 4:
+          if (!section.empty()) doc.RemoveSection(section);
+          break;
+        case 5:
+          if (!section.empty()) doc.SetRightComment(section, key, kValues[pick(6)]);
+          break;
+        default:
+          doc.SetValue(section, key, kValues[pick(6)], kComments[pick(4)]);
+          break;
+      }
+    }
+    const std::string path = dir.File("edited.ini");
+    ASSERT_EQ(doc.SaveTo(path), inifile::Ok);
+    IniFile reloaded;
+    ASSERT_EQ(reloaded.Load(path), inifile::Ok) << reloaded.GetErrMsg() << "\n" << ReadFile(path);
+    EXPECT_EQ(Snapshot(&reloaded), Snapshot(&doc, true)) << "round " << round << "\n"
+                                                         << ReadFile(path);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// Tests that a save which fails says so and loses nothing: missing folders, full file
+// systems, permission bits, symbolic links, unwritable files and folders.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "inifile/ini_file.h"
+#include "test_files.h"
+
+namespace {
+
+using inifile::IniFile;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+const char kOld[] = "[old]\nkept=yes\n";
+
+// A document whose text is far larger than a small file system.
+void FillLarge(IniFile* doc) {
+  const std::string value(1000, 'v');
+  for (int i = 0; i < 300; ++i) doc->SetValue("big", "k" + std::to_string(i), value, "");
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info = {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(SaveFailure, FolderThatDoesNotExist) {
+  TempDir dir;
+  IniFile doc;
+  doc.SetValue("s", "k", "v", "");
+  const std::string path = dir.File("no/such/folder/out.ini");
+  EXPECT_EQ(doc.SaveTo(path), inifile::OpenFailed);
+  EXPECT_EQ(doc.GetErrMsg(), "open " + path + " file failed");
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+TEST(SaveFailure, PathsThatNameNoFile) {
+  TempDir dir;
+  IniFile doc;
+  doc.SetValue("s", "k", "v", "");
+  EXPECT_EQ(doc.SaveTo(dir.path()), inifile::OpenFailed);
+  EXPECT_EQ(doc.GetErrMsg(), "open " + dir.path() + " file failed");
+  EXPECT_EQ(doc.SaveTo(""), inifile::OpenFailed);
+  EXPECT_EQ(doc.GetErrMsg(), "open  file failed");
+  const std::string withNul = dir.File("a") + std::string("\0b", 2);
+  EXPECT_EQ(doc.SaveTo(withNul), inifile::OpenFailed);
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+TEST(SaveFailure, SaveWithoutAPathOfALastLoad) {
+  IniFile doc;
+  doc.SetValue("s", "k", "v", "");
+  EXPECT_EQ(doc.Save(), inifile::OpenFailed);
+  EXPECT_EQ(doc.GetErrMsg(), "open  file failed");
+}
+
+TEST(SaveFailure, DeviceThatIsAlwaysFull) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  IniFile doc;
+  doc.SetValue("s", "k", "v", "");
+  EXPECT_EQ(doc.SaveTo("/dev/full"), inifile::WriteFailed);
+  EXPECT_EQ(doc.GetErrMsg(), "write /dev/full file failed");
+}
+
+// A tmpfs of 64 KiB mounted for the test: the new text does not fit, the old file stays.
+class FullFileSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(dir.path().c_str(), MNT_DETACH);
+  }
+  TempDir dir;
+  bool mounted = false;
+};
+
+TEST_F(FullFileSystem, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  IniFile doc;
+  ASSERT_EQ(doc.Load(path), inifile::Ok);
+  FillLarge(&doc);
+  EXPECT_EQ(doc.Save(), inifile::WriteFailed);
+  EXPECT_EQ(doc.GetErrMsg(), "write " + path + " file failed");
+  EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+
+  // Once the text fits, the same document saves.
+  doc.RemoveSection("big");
+  EXPECT_EQ(doc.Save(), inifile::Ok);
+  EXPECT_EQ(ReadFile(path), kOld);
+}
+
+TEST_F(FullFileSystem, NewFileThatDoesNotFitIsNotLeftBehind) {
+  IniFile doc;
+  FillLarge(&doc);
+  EXPECT_EQ(doc.SaveTo(dir.File("new.ini")), inifile::WriteFailed);
+  EXPECT_EQ(dir.Listing(), "");
+}
+
+// The file size limit makes every write past it fail, as a full disk does.
+TEST(SaveFailure, WriteLimitKeepsTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  IniFile doc;
+  FillLarge(&doc);
+  struct rlimit before = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = doc.SaveTo(path);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, inifile::WriteFailed);
+  EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+}
+
+TEST(SaveSuccess, ReplacesTheContentAndKeepsPermissionBits) {
+  for (mode_t mode : {0600, 0640, 0604, 0755, 0664}) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    WriteFile(path, kOld);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    IniFile doc;
+    ASSERT_EQ(doc.Load(path), inifile::Ok);
+    doc.SetValue("old", "kept", "no", "");
+    EXPECT_EQ(doc.Save(), inifile::Ok) << doc.GetErrMsg();
+    EXPECT_EQ(ReadFile(path), "[old]\nkept=no\n");
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_EQ(dir.Listing(), "settings.ini\n");
+  }
+}
+
+TEST(SaveSuccess, NewFileFollowsTheUmask) {
+  TempDir dir;
+  mode_t previous = umask(027);
+  IniFile doc;
+  doc.SetValue("s", "k", "v", "");
+  int code = doc.SaveTo(dir.File("new.ini"));
+  umask(previous);
+  EXPECT_EQ(code, inifile::Ok);
+  EXPECT_EQ(ModeOf(dir.File("new.ini")), 0640u);
+}
+
+TEST(SaveSuccess, KeepsAnEarlierErrorMessage) {
+  TempDir dir;
+  IniFile doc;
+  std::string value;
+  doc.GetStringValue("missing", "k", &value);
+  EXPECT_EQ(doc.SaveTo(dir.File("out.ini")), inifile::Ok);
+  EXPECT_EQ(doc.GetErrMsg(), "not find the section missing");
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info = {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+TEST(SaveSuccess, SymbolicLinksAreKeptAndTheirTargetReplaced) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("real").c_str(), 0755), 0);
+  const std::string target = dir.File("real/settings.ini");
+  WriteFile(target, kOld);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real/settings.ini", dir.File("link.ini").c_str()), 0);
+  ASSERT_EQ(symlink(dir.File("link.ini").c_str(), dir.File("chain.ini").c_str()), 0);
+
+  IniFile doc;
+  ASSERT_EQ(doc.Load(dir.File("chain.ini")), inifile::Ok);
+  doc.SetValue("old", "kept", "through links", "");
+  EXPECT_EQ(doc.Save(), inifile::Ok) << doc.GetErrMsg();
+  EXPECT_TRUE(IsLink(dir.File("link.ini")));
+  EXPECT_TRUE(IsLink(dir.File("chain.ini")));
+  EXPECT_EQ(ReadFile(target), "[old]\nkept=through links\n");
+  EXPECT_EQ(ModeOf(target), 0640u);
+  EXPECT_EQ(dir.Listing(), "chain.ini\nlink.ini\nreal\n");
+
+  // A link to a file that does not exist yet creates that file.
+  ASSERT_EQ(symlink("real/later.ini", dir.File("dangling.ini").c_str()), 0);
+  EXPECT_EQ(doc.SaveTo(dir.File("dangling.ini")), inifile::Ok);
+  EXPECT_TRUE(IsLink(dir.File("dangling.ini")));
+  EXPECT_EQ(ReadFile(dir.File("real/later.ini")), "[old]\nkept=through links\n");
+
+  // A loop of links names no file.
+  ASSERT_EQ(symlink("loop-b", dir.File("loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", dir.File("loop-b").c_str()), 0);
+  EXPECT_EQ(doc.SaveTo(dir.File("loop-a")), inifile::OpenFailed);
+}
+
+// Runs the save as the unprivileged user "nobody" in a child process, since root passes
+// every permission check; returns the save's code, or -1 when that is not possible.
+int SaveAsNobody(IniFile* doc, const std::string& path) {
+  const uid_t nobody = 65534;
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
+    _exit(doc->SaveTo(path));
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+TEST(SavePermissions, WritableFileInAFolderThatAllowsNoNewFileIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
+  IniFile doc;
+  doc.SetValue("new", "k", "v", "");
+  EXPECT_EQ(SaveAsNobody(&doc, path), inifile::Ok);
+  EXPECT_EQ(ReadFile(path), "[new]\nk=v\n");
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+
+  // Without write access to the file either, nothing is written.
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  doc.SetValue("new", "k", "w", "");
+  EXPECT_EQ(SaveAsNobody(&doc, path), inifile::OpenFailed);
+  EXPECT_EQ(ReadFile(path), "[new]\nk=v\n");
+}
+
+TEST(SavePermissions, FileThatMayNotBeWrittenIsNotReplacedThroughItsFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // nobody may add files here
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // but root's file is read-only to nobody
+  IniFile doc;
+  doc.SetValue("new", "k", "v", "");
+  EXPECT_EQ(SaveAsNobody(&doc, path), inifile::OpenFailed);
+  EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+}
+
+}  // namespace

@@ -3,18 +3,20 @@
 //
 // What the checks guarantee for a section's entries, which callers may change directly:
 // an index is used only while the list has the size, the storage address and the last key
-// it was built from, and a found position is taken only if it holds the key and the entry
-// before it does not. So the answer equals the linear scan's first match after any direct
-// change that moves the size or the storage (an append or an erase, one at a time between
-// lookups), and after any one erase followed by one append: either the last key differs,
-// or the appended key was already present and every entry behind the erased one moved up by
-// exactly one place, which the check of the entry before the candidate sees. Not seen are
-// several erases balanced by as many appends within the same capacity between two lookups,
-// and keys or section names changed in place through the public fields.
+// it was built from, and a position found under the key's hash is believed only while the
+// entry before it lacks the key and the entry there has the key or another key of the same
+// hash; otherwise the index is rebuilt from the list. So the answer is the linear scan's
+// first match after every change made through the library, after any direct change that
+// moves the size or the storage (one append or one erase between two lookups), and after
+// one erase and one append between two lookups: either the last key differs, or every entry
+// behind the erased one moved up by exactly one place, which the checks see. The one blind
+// spot there is an entry that, by such a shift, comes to sit where an erased key was and
+// has the same 32-bit hash. Not seen at all: several erases balanced by as many appends
+// between two lookups within the same capacity, and keys changed in place.
 #include "inifile/lookup_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <unordered_set>
 
 namespace inifile {
@@ -36,11 +38,36 @@ IniSection* ScanSections(const SectionList& sections, const std::string& name) {
   return nullptr;
 }
 
+// Reads eight bytes (or fewer, zero-extended) as one number; byte order does not matter
+// for a hash that is only used within one process.
+uint64_t Load(const char* bytes, size_t count) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, count);
+  return word;
+}
+
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ULL;
+  x ^= x >> 32;
+  x *= 0xD6E8FEB86659FD93ULL;
+  return x ^ (x >> 32);
+}
+
 }  // namespace
 
+// Keys and names are short: they are hashed eight bytes at a time, the last word
+// overlapping the one before, with no loop over single bytes.
 uint32_t PositionTable::Hash(std::string_view text) {
-  size_t hash = std::hash<std::string_view>()(text);
-  return static_cast<uint32_t>(hash ^ (static_cast<uint64_t>(hash) >> 32));
+  const char* bytes = text.data();
+  size_t size = text.size();
+  uint64_t hash = 0x9E3779B97F4A7C15ULL * (size + 1);
+  if (size <= 8) return static_cast<uint32_t>(Mix(hash ^ Load(bytes, size)));
+  for (size_t at = 0; at + 8 < size; at += 8) {
+    hash = (hash ^ Load(bytes + at, 8)) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 29;
+  }
+  return static_cast<uint32_t>(Mix(hash ^ Load(bytes + size - 8, 8)));
 }
 
 void PositionTable::Clear() {
@@ -76,8 +103,15 @@ IniSection* LookupIndex::FindSection(const SectionList& sections, const std::str
   SyncSections(sections);
   uint32_t position;
   auto nameAt = [&sections](uint32_t at) -> std::string_view { return sections[at]->name; };
-  bool found = sectionTable.Find(PositionTable::Hash(name), name, nameAt, &position);
-  return found ? sections[position].get() : nullptr;
+  if (!sectionTable.Find(PositionTable::Hash(name), name, nameAt, &position)) return nullptr;
+  IniSection* section = sections[position].get();
+  if (section->items.size() >= kMinIndexedItems) {
+    ItemIndex*& index = indexAt[position];
+    if (index == nullptr) index = &items[section];
+    cachedSection = section;
+    cachedIndex = index;
+  }
+  return section;
 }
 
 IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
@@ -91,16 +125,30 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
   }
   ItemIndex* index = cachedIndex;
   if (!index->built || !StillDescribes(*section, *index)) Rebuild(section, index);
-  auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
   uint32_t hash = PositionTable::Hash(key);
   uint32_t position;
-  if (!index->table.Find(hash, key, keyAt, &position)) return nullptr;
-  if (position > 0 && list[position - 1].key == key) {
-    // Entries moved up behind the index's back: it no longer holds first positions.
+  PositionTable::Verdict verdict = index->table.Probe(
+      hash, [&](uint32_t at) { return Judge(list, at, key, hash); }, &position);
+  if (verdict == PositionTable::kStale) {
+    // Entries moved behind the index's back: it no longer holds first positions.
     Rebuild(section, index);
+    auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
     if (!index->table.Find(hash, key, keyAt, &position)) return nullptr;
+    verdict = PositionTable::kTake;
   }
-  return &list[position];
+  return verdict == PositionTable::kTake ? &list[position] : nullptr;
+}
+
+// A position stored for `key` (or for a key of the same hash) in an index that matches the
+// list's size, storage and last key. If entries were erased and appended directly since it
+// was built, the entry before the position holds the key (everything behind the erased
+// entry moved up by one), or the entry there no longer has the stored hash.
+PositionTable::Verdict LookupIndex::Judge(const std::vector<IniItem>& list, uint32_t at,
+                                          const std::string& key, uint32_t hash) {
+  if (at >= list.size() || (at > 0 && list[at - 1].key == key)) return PositionTable::kStale;
+  if (list[at].key == key) return PositionTable::kTake;
+  // Another key of the same hash, as the table was built; or a stranger moved in.
+  return PositionTable::Hash(list[at].key) == hash ? PositionTable::kSkip : PositionTable::kStale;
 }
 
 void LookupIndex::BuildItems(IniSection* section) {
@@ -141,6 +189,7 @@ void LookupIndex::SectionsChanged(const SectionList& sections) {
   sectionsDirty = true;
   cachedSection = nullptr;
   cachedIndex = nullptr;
+  indexAt.clear();
   if (sections.empty()) {
     items.clear();
     return;
@@ -164,6 +213,7 @@ void LookupIndex::SyncSections(const SectionList& sections) {
   if (!sectionsDirty && unchanged) return;
   if (sectionsDirty || !SectionsAppended(sections)) {
     sectionTable.Clear();
+    indexAt.clear();
     sectionsIndexed = 0;
     lastSection = nullptr;
     sectionsDirty = false;
@@ -182,6 +232,7 @@ void LookupIndex::AddSections(const SectionList& sections, size_t from) {
     const std::string& name = sections[at]->name;
     sectionTable.Insert(PositionTable::Hash(name), static_cast<uint32_t>(at), name, nameAt);
   }
+  indexAt.resize(sections.size(), nullptr);
   sectionsIndexed = sections.size();
   lastSection = sections.empty() ? nullptr : sections.back().get();
 }

@@ -41,6 +41,13 @@ class PositionTable {
   template <typename TextAt>
   bool Find(uint32_t hash, std::string_view text, TextAt textAt, uint32_t* position) const;
 
+  // What a probe makes of a position whose stored hash matched.
+  enum Verdict { kTake, kSkip, kStale };
+  // Walks the positions stored under `hash` in probe order, asking `judge` about each;
+  // returns kTake with the position, kSkip when none was taken, or kStale.
+  template <typename Judge>
+  Verdict Probe(uint32_t hash, Judge judge, uint32_t* position) const;
+
  private:
   size_t SlotOf(uint32_t hash) const {
     return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
@@ -62,21 +69,27 @@ bool PositionTable::Insert(uint32_t hash, uint32_t position, std::string_view te
   return true;
 }
 
+template <typename Judge>
+PositionTable::Verdict PositionTable::Probe(uint32_t hash, Judge judge, uint32_t* position) const {
+  if (slots.empty()) return kSkip;
+  for (size_t at = SlotOf(hash);; at = at + 1 == slots.size() ? 0 : at + 1) {
+    uint64_t slot = slots[at];
+    if (slot == 0) return kSkip;
+    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+    uint32_t candidate = static_cast<uint32_t>(slot) - 1;
+    Verdict verdict = judge(candidate);
+    if (verdict != kSkip) {
+      *position = candidate;
+      return verdict;
+    }
+  }
+}
+
 template <typename TextAt>
 bool PositionTable::Find(uint32_t hash, std::string_view text, TextAt textAt,
                          uint32_t* position) const {
-  if (slots.empty()) return false;
-  for (size_t at = SlotOf(hash);; at = at + 1 == slots.size() ? 0 : at + 1) {
-    uint64_t slot = slots[at];
-    if (slot == 0) return false;
-    if (static_cast<uint32_t>(slot >> 32) == hash) {
-      uint32_t candidate = static_cast<uint32_t>(slot) - 1;
-      if (textAt(candidate) == text) {
-        *position = candidate;
-        return true;
-      }
-    }
-  }
+  auto judge = [&](uint32_t at) { return textAt(at) == text ? kTake : kSkip; };
+  return Probe(hash, judge, position) == kTake;
 }
 
 // The index of one section's entries, with what it was built from. It is used only while
@@ -107,6 +120,8 @@ class LookupIndex {
   void AddSections(const std::vector<std::unique_ptr<IniSection>>& sections, size_t from);
   bool SectionsAppended(const std::vector<std::unique_ptr<IniSection>>& sections) const;
   static void Rebuild(IniSection* section, ItemIndex* index);
+  static PositionTable::Verdict Judge(const std::vector<IniItem>& list, uint32_t at,
+                                      const std::string& key, uint32_t hash);
   static bool StillDescribes(const IniSection& section, const ItemIndex& index);
   static void Record(const IniSection& section, ItemIndex* index);
 
@@ -115,6 +130,9 @@ class LookupIndex {
   const IniSection* lastSection = nullptr;
   bool sectionsDirty = true;
   std::unordered_map<const IniSection*, ItemIndex> items;
+  // items[sections[p]] for the section at position p once a lookup found it there, so that
+  // FindSection can hand its entry index to the FindItem that follows without a map search.
+  std::vector<ItemIndex*> indexAt;
   // The last section asked about, so that runs of lookups in one section skip the map.
   const IniSection* cachedSection = nullptr;
   ItemIndex* cachedIndex = nullptr;

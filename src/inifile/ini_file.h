@@ -112,7 +112,7 @@ class IniFile {
   // Parsing steps of Load (reader.cc).
   struct LoadState;
   int ReadLines(std::FILE* file);
-  std::vector<size_t> CountEntries(std::FILE* file) const;
+  std::vector<size_t> CountEntries(std::FILE* file, char* block) const;
   int ParseLine(std::string_view line, LoadState* state);
   int ParseSectionLine(std::string_view content, std::string_view rightComment, LoadState* state);
   int ParseEntryLine(std::string_view content, std::string_view rightComment, LoadState* state);

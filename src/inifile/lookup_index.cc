@@ -19,6 +19,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "inifile/text.h"
+
 namespace inifile {
 namespace {
 
@@ -26,14 +28,14 @@ using SectionList = std::vector<std::unique_ptr<IniSection>>;
 
 IniItem* ScanItems(IniSection* section, const std::string& key) {
   for (IniItem& item : section->items) {
-    if (item.key == key) return &item;
+    if (SameText(item.key, key)) return &item;
   }
   return nullptr;
 }
 
 IniSection* ScanSections(const SectionList& sections, const std::string& name) {
   for (const auto& section : sections) {
-    if (section->name == name) return section.get();
+    if (SameText(section->name, name)) return section.get();
   }
   return nullptr;
 }
@@ -145,18 +147,59 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
 // entry moved up by one), or the entry there no longer has the stored hash.
 PositionTable::Verdict LookupIndex::Judge(const std::vector<IniItem>& list, uint32_t at,
                                           const std::string& key, uint32_t hash) {
-  if (at >= list.size() || (at > 0 && list[at - 1].key == key)) return PositionTable::kStale;
-  if (list[at].key == key) return PositionTable::kTake;
+  if (at >= list.size() || (at > 0 && SameText(list[at - 1].key, key))) {
+    return PositionTable::kStale;
+  }
+  if (SameText(list[at].key, key)) return PositionTable::kTake;
   // Another key of the same hash, as the table was built; or a stranger moved in.
   return PositionTable::Hash(list[at].key) == hash ? PositionTable::kSkip : PositionTable::kStale;
 }
 
-void LookupIndex::BuildItems(IniSection* section) {
-  if (section->items.size() < kMinIndexedItems ||
-      section->items.size() > PositionTable::kMaxPositions) {
-    return;
+ItemIndex* LookupIndex::StartItems(IniSection* section, size_t expected) {
+  if (expected < kMinIndexedItems || expected > PositionTable::kMaxPositions) return nullptr;
+  ItemIndex* index = &items[section];
+  index->built = false;
+  index->table.Clear();
+  index->table.Reserve(expected);
+  return index;
+}
+
+// The key is hashed while the reader still has it in the cache; its slot is fetched and
+// filled a few entries later, when it has arrived from memory.
+void LookupIndex::ItemAppended(ItemIndex* index, const std::vector<IniItem>& list) {
+  size_t last = list.size() - 1;
+  if (last >= PositionTable::kMaxPositions) return;  // FinishItems sees the size
+  uint32_t hash = PositionTable::Hash(list[last].key);
+  index->table.Prefetch(hash);
+  if (aheadCount == kAhead) InsertAhead(index, list, kAhead);
+  aheadHash[aheadCount] = hash;
+  aheadPosition[aheadCount] = static_cast<uint32_t>(last);
+  ++aheadCount;
+}
+
+// Inserts the first `count` waiting entries and moves the rest to the front.
+void LookupIndex::InsertAhead(ItemIndex* index, const std::vector<IniItem>& list, size_t count) {
+  auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
+  for (size_t i = 0; i < count; ++i) {
+    index->table.Insert(aheadHash[i], aheadPosition[i], list[aheadPosition[i]].key, keyAt);
   }
-  Rebuild(section, &items[section]);
+  std::memmove(aheadHash, aheadHash + count, (aheadCount - count) * sizeof aheadHash[0]);
+  std::memmove(aheadPosition, aheadPosition + count,
+               (aheadCount - count) * sizeof aheadPosition[0]);
+  aheadCount -= count;
+}
+
+// Without a started index (no count beforehand, or a count that fell short) a large
+// section is indexed now.
+void LookupIndex::FinishItems(IniSection* section, ItemIndex* index) {
+  if (index != nullptr) InsertAhead(index, section->items, aheadCount);
+  size_t size = section->items.size();
+  if (size > PositionTable::kMaxPositions) return;
+  if (index != nullptr) {
+    Record(*section, index);
+  } else if (size >= kMinIndexedItems) {
+    Rebuild(section, &items[section]);
+  }
 }
 
 // The library tells of every change: an entry appended is added, a change that leaves the
@@ -265,7 +308,7 @@ void LookupIndex::Rebuild(IniSection* section, ItemIndex* index) {
 bool LookupIndex::StillDescribes(const IniSection& section, const ItemIndex& index) {
   const std::vector<IniItem>& list = section.items;
   return list.size() == index.size && list.data() == index.data &&
-         (list.empty() || list.back().key == index.lastKey);
+         (list.empty() || SameText(list.back().key, index.lastKey));
 }
 
 void LookupIndex::Record(const IniSection& section, ItemIndex* index) {

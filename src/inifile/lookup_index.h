@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inifile/ini_file.h"
+#include "inifile/text.h"
 
 namespace inifile {
 
@@ -88,7 +89,7 @@ PositionTable::Verdict PositionTable::Probe(uint32_t hash, Judge judge, uint32_t
 template <typename TextAt>
 bool PositionTable::Find(uint32_t hash, std::string_view text, TextAt textAt,
                          uint32_t* position) const {
-  auto judge = [&](uint32_t at) { return textAt(at) == text ? kTake : kSkip; };
+  auto judge = [&](uint32_t at) { return SameText(textAt(at), text) ? kTake : kSkip; };
   return Probe(hash, judge, position) == kTake;
 }
 
@@ -113,13 +114,18 @@ class LookupIndex {
   IniItem* FindItem(IniSection* section, const std::string& key);
   void ItemsChanged(IniSection* section);
   void SectionsChanged(const std::vector<std::unique_ptr<IniSection>>& sections);
-  void BuildItems(IniSection* section);
+  // The reader's side: a section's index filled while its entries are parsed, sized from
+  // the number of entries expected. StartItems gives none for a section that stays small.
+  ItemIndex* StartItems(IniSection* section, size_t expected);
+  void ItemAppended(ItemIndex* index, const std::vector<IniItem>& list);
+  void FinishItems(IniSection* section, ItemIndex* index);
 
  private:
   void SyncSections(const std::vector<std::unique_ptr<IniSection>>& sections);
   void AddSections(const std::vector<std::unique_ptr<IniSection>>& sections, size_t from);
   bool SectionsAppended(const std::vector<std::unique_ptr<IniSection>>& sections) const;
   static void Rebuild(IniSection* section, ItemIndex* index);
+  void InsertAhead(ItemIndex* index, const std::vector<IniItem>& list, size_t at);
   static PositionTable::Verdict Judge(const std::vector<IniItem>& list, uint32_t at,
                                       const std::string& key, uint32_t hash);
   static bool StillDescribes(const IniSection& section, const ItemIndex& index);
@@ -130,6 +136,11 @@ class LookupIndex {
   const IniSection* lastSection = nullptr;
   bool sectionsDirty = true;
   std::unordered_map<const IniSection*, ItemIndex> items;
+  // Entries the reader appended whose slots are being fetched; inserted in their order.
+  static constexpr size_t kAhead = 16;
+  uint32_t aheadHash[kAhead];
+  uint32_t aheadPosition[kAhead];
+  size_t aheadCount = 0;
   // items[sections[p]] for the section at position p once a lookup found it there, so that
   // FindSection can hand its entry index to the FindItem that follows without a map search.
   std::vector<ItemIndex*> indexAt;

@@ -10,18 +10,18 @@
 namespace inifile {
 namespace {
 
-constexpr size_t kBlockSize = 256 * 1024;
+// Large enough that reading costs few calls, small enough not to show in the peak memory.
+constexpr size_t kBlockSize = 64 * 1024;
 
 // Calls `onLine` with every line of the file, without its line feed, until it returns a
 // code other than Ok; returns that code, or Ok at the end. `readFailed` tells a read error.
 template <typename OnLine>
-int ForEachLine(std::FILE* file, bool* readFailed, OnLine onLine) {
-  std::vector<char> block(kBlockSize);
+int ForEachLine(std::FILE* file, char* block, bool* readFailed, OnLine onLine) {
   std::string carry;  // the start of a line that runs on into the next block
   for (;;) {
-    size_t got = std::fread(block.data(), 1, block.size(), file);
+    size_t got = std::fread(block, 1, kBlockSize, file);
     if (got == 0) break;
-    const char* next = block.data();
+    const char* next = block;
     const char* end = next + got;
     while (next < end) {
       const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
@@ -48,8 +48,10 @@ int ForEachLine(std::FILE* file, bool* readFailed, OnLine onLine) {
 }  // namespace
 
 struct IniFile::LoadState {
+  std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
   std::string pendingComment;
   IniSection* current = nullptr;
+  ItemIndex* currentIndex = nullptr;  // filled as the current section's entries come
   // Entries per section as a first pass counted them, so that each list is allocated once.
   std::vector<size_t> entryCounts;
   size_t sectionNumber = 0;
@@ -77,15 +79,18 @@ int IniFile::ReadLines(std::FILE* file) {
   LoadState state;
   // Only a file that can be read again is counted first; a pipe is read once.
   if (std::fseek(file, 0, SEEK_CUR) == 0) {
-    state.entryCounts = CountEntries(file);
+    state.entryCounts = CountEntries(file, state.block.get());
     if (std::fseek(file, 0, SEEK_SET) != 0) state.entryCounts.clear();
   }
   state.current = sections.front().get();
-  if (!state.entryCounts.empty()) state.current->items.reserve(state.entryCounts[0]);
+  if (!state.entryCounts.empty()) {
+    state.current->items.reserve(state.entryCounts[0]);
+    state.currentIndex = index->StartItems(state.current, state.entryCounts[0]);
+  }
   bool readFailed = false;
-  int code = ForEachLine(file, &readFailed,
+  int code = ForEachLine(file, state.block.get(), &readFailed,
                          [this, &state](std::string_view line) { return ParseLine(line, &state); });
-  index->BuildItems(state.current);
+  index->FinishItems(state.current, state.currentIndex);
   if (code == Ok && readFailed) {
     errMsg = "read " + filePath + " file failed";
     return ReadFailed;
@@ -95,10 +100,10 @@ int IniFile::ReadLines(std::FILE* file) {
 
 // The first pass: how many entry lines each section has, by the same line kinds as the
 // parser. Only a size hint; a file that changes meanwhile is still read correctly.
-std::vector<size_t> IniFile::CountEntries(std::FILE* file) const {
+std::vector<size_t> IniFile::CountEntries(std::FILE* file, char* block) const {
   std::vector<size_t> counts(1, 0);
   bool readFailed = false;
-  ForEachLine(file, &readFailed, [this, &counts](std::string_view line) {
+  ForEachLine(file, block, &readFailed, [this, &counts](std::string_view line) {
     line = Trimmed(line);
     if (line.empty() || IsFullLineComment(line)) return Ok;
     if (line.front() == '[') {
@@ -148,14 +153,15 @@ int IniFile::ParseSectionLine(std::string_view content, std::string_view rightCo
     errMsg = "section " + name + " already exist";
     return DuplicateSection;
   }
-  // The section before is complete: index its entries while they are still in the cache.
-  index->BuildItems(state->current);
+  index->FinishItems(state->current, state->currentIndex);
   auto section = std::make_unique<IniSection>();
   section->name = std::move(name);
-  section->comment = std::move(state->pendingComment);
+  section->comment = state->pendingComment;
   section->rightComment = rightComment;
   size_t number = ++state->sectionNumber;
-  if (number < state->entryCounts.size()) section->items.reserve(state->entryCounts[number]);
+  size_t expected = number < state->entryCounts.size() ? state->entryCounts[number] : 0;
+  section->items.reserve(expected);
+  state->currentIndex = index->StartItems(section.get(), expected);
   state->current = section.get();
   sections.push_back(std::move(section));
   return Ok;
@@ -169,9 +175,12 @@ int IniFile::ParseEntryLine(std::string_view content, std::string_view rightComm
     errMsg.append(content);
     return MalformedLine;
   }
-  state->current->items.push_back(IniItem{std::string(key), std::string(value),
-                                          std::move(state->pendingComment),
-                                          std::string(rightComment)});
+  // The comment is copied, not moved: the copy is no larger than its text, and the pending
+  // buffer is kept for the next comment.
+  std::vector<IniItem>& items = state->current->items;
+  items.push_back(IniItem{std::string(key), std::string(value), state->pendingComment,
+                          std::string(rightComment)});
+  if (state->currentIndex != nullptr) index->ItemAppended(state->currentIndex, items);
   return Ok;
 }
 
@@ -198,6 +207,7 @@ bool IniFile::IsFullLineComment(std::string_view line) const {
 }
 
 bool IniFile::HasPrefix(std::string_view text, std::string_view prefix) {
+  if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
   return text.substr(0, prefix.size()) == prefix;
 }
 

@@ -91,6 +91,7 @@ void GenerateOneSection(SplitMix64* random, GeneratedIni* out) {
         random->Below(2) == 0 ? Word(random) + "_" + Word(random) : ConfigValue(random);
     if (random->Below(2) == 0) value += " " + Word(random) + " " + Word(random);
     AppendEntry(&out->text, key, value);
+    if (random->Below(5) < 2) out->text.append("   # " + Word(random));
     out->text.append("\n");
     out->pairs.emplace_back("all", key);
   }

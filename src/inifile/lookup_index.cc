@@ -75,27 +75,19 @@ uint32_t PositionTable::Hash(std::string_view text) {
 void PositionTable::Clear() {
   slots.clear();
   count = 0;
+  maxCount = 0;
 }
 
-// Room for `count` texts at a load of at most three quarters.
-void PositionTable::Reserve(size_t wanted) {
-  size_t size = wanted + wanted / 3 + 1;
-  if (size <= slots.size()) return;
-  if (!slots.empty()) size = std::max(size, slots.size() * 2);
-  std::vector<uint64_t> old;
-  old.swap(slots);
-  slots.assign(size, 0);
-  for (uint64_t slot : old) {
-    if (slot != 0) Place(slot);
-  }
-}
-
-void PositionTable::Grow() { Reserve(slots.empty() ? 16 : slots.size()); }
-
-void PositionTable::Place(uint64_t slot) {
-  size_t at = SlotOf(static_cast<uint32_t>(slot >> 32));
-  while (slots[at] != 0) at = at + 1 == slots.size() ? 0 : at + 1;
-  slots[at] = slot;
+// A load of at most three quarters; the position bits leave room to grow to twice `count`.
+void PositionTable::Reset(size_t wanted) {
+  wanted = std::max<size_t>(wanted, 4);
+  slots.assign(wanted + wanted / 3 + 1, 0);
+  maxCount = wanted;
+  positionBits = 1;
+  while (positionBits < 31 && (size_t{1} << positionBits) <= 2 * wanted + 1) ++positionBits;
+  positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
+  tagMask = static_cast<uint32_t>((uint64_t{1} << (32 - positionBits)) - 1);
+  count = 0;
 }
 
 IniSection* LookupIndex::FindSection(const SectionList& sections, const std::string& name) {
@@ -126,14 +118,16 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
     cachedSection = section;
   }
   ItemIndex* index = cachedIndex;
-  if (!index->built || !StillDescribes(*section, *index)) Rebuild(section, index);
+  if (!index->built || !StillDescribes(*section, *index)) {
+    Rebuild(section, index, list.size() + list.size() / 4 + 16);
+  }
   uint32_t hash = PositionTable::Hash(key);
   uint32_t position;
   PositionTable::Verdict verdict = index->table.Probe(
       hash, [&](uint32_t at) { return Judge(list, at, key, hash); }, &position);
   if (verdict == PositionTable::kStale) {
     // Entries moved behind the index's back: it no longer holds first positions.
-    Rebuild(section, index);
+    Rebuild(section, index, list.size() + list.size() / 4 + 16);
     auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
     if (!index->table.Find(hash, key, keyAt, &position)) return nullptr;
     verdict = PositionTable::kTake;
@@ -159,8 +153,8 @@ ItemIndex* LookupIndex::StartItems(IniSection* section, size_t expected) {
   if (expected < kMinIndexedItems || expected > PositionTable::kMaxPositions) return nullptr;
   ItemIndex* index = &items[section];
   index->built = false;
-  index->table.Clear();
-  index->table.Reserve(expected);
+  index->complete = true;
+  index->table.Reset(expected);
   return index;
 }
 
@@ -181,7 +175,9 @@ void LookupIndex::ItemAppended(ItemIndex* index, const std::vector<IniItem>& lis
 void LookupIndex::InsertAhead(ItemIndex* index, const std::vector<IniItem>& list, size_t count) {
   auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
   for (size_t i = 0; i < count; ++i) {
-    index->table.Insert(aheadHash[i], aheadPosition[i], list[aheadPosition[i]].key, keyAt);
+    if (!index->table.Insert(aheadHash[i], aheadPosition[i], list[aheadPosition[i]].key, keyAt)) {
+      index->complete = false;  // more entries than counted: FinishItems rebuilds
+    }
   }
   std::memmove(aheadHash, aheadHash + count, (aheadCount - count) * sizeof aheadHash[0]);
   std::memmove(aheadPosition, aheadPosition + count,
@@ -195,10 +191,10 @@ void LookupIndex::FinishItems(IniSection* section, ItemIndex* index) {
   if (index != nullptr) InsertAhead(index, section->items, aheadCount);
   size_t size = section->items.size();
   if (size > PositionTable::kMaxPositions) return;
-  if (index != nullptr) {
+  if (index != nullptr && index->complete) {
     Record(*section, index);
   } else if (size >= kMinIndexedItems) {
-    Rebuild(section, &items[section]);
+    Rebuild(section, &items[section], size);
   }
 }
 
@@ -215,8 +211,11 @@ void LookupIndex::ItemsChanged(IniSection* section) {
       list.size() <= PositionTable::kMaxPositions) {
     auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
     uint32_t last = static_cast<uint32_t>(list.size() - 1);
-    index.table.Insert(PositionTable::Hash(list[last].key), last, list[last].key, keyAt);
-    Record(*section, &index);
+    if (index.table.Insert(PositionTable::Hash(list[last].key), last, list[last].key, keyAt)) {
+      Record(*section, &index);
+    } else {
+      Rebuild(section, &index, 2 * list.size());  // full: doubling keeps appends cheap
+    }
   } else if (list.size() == index.size && oldLastInPlace) {
     index.data = list.data();
   } else {
@@ -270,10 +269,13 @@ void LookupIndex::AddSections(const SectionList& sections, size_t from) {
     return;
   }
   auto nameAt = [&sections](uint32_t at) -> std::string_view { return sections[at]->name; };
-  sectionTable.Reserve(sections.size());
   for (size_t at = from; at < sections.size(); ++at) {
     const std::string& name = sections[at]->name;
-    sectionTable.Insert(PositionTable::Hash(name), static_cast<uint32_t>(at), name, nameAt);
+    if (!sectionTable.Insert(PositionTable::Hash(name), static_cast<uint32_t>(at), name, nameAt)) {
+      // Full: start again with room for twice as many.
+      sectionTable.Reset(2 * sections.size());
+      at = static_cast<size_t>(-1);
+    }
   }
   indexAt.resize(sections.size(), nullptr);
   sectionsIndexed = sections.size();
@@ -281,13 +283,12 @@ void LookupIndex::AddSections(const SectionList& sections, size_t from) {
 }
 
 // A large table does not fit the cache, so the slots are fetched a few entries ahead.
-void LookupIndex::Rebuild(IniSection* section, ItemIndex* index) {
+void LookupIndex::Rebuild(IniSection* section, ItemIndex* index, size_t room) {
   constexpr size_t kAhead = 32;
   std::vector<IniItem>& list = section->items;
   auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
   PositionTable& table = index->table;
-  table.Clear();
-  table.Reserve(list.size());
+  table.Reset(std::max(room, list.size()));
   uint32_t hashes[kAhead];
   for (size_t at = 0; at < kAhead && at < list.size(); ++at) {
     hashes[at] = PositionTable::Hash(list[at].key);

@@ -15,18 +15,20 @@
 
 namespace inifile {
 
-// Open addressing with linear probing. A slot holds the 32-bit hash of a text in its upper
-// half and position + 1 in its lower half (0: empty); the texts themselves stay in the list,
-// so the table costs 8 bytes a slot. Only the first position of each text is kept.
+// Open addressing with linear probing over 4-byte slots. A slot holds position + 1 in its
+// low bits (0: empty) and, above them, as many low bits of the text's hash as are left;
+// the texts themselves stay in the list. Only the first position of each text is kept.
+// The table is sized once for the positions it will take; one that runs out of room
+// refuses further entries and is rebuilt larger by its owner.
 class PositionTable {
  public:
-  static constexpr size_t kMaxPositions = UINT32_MAX - 1;
+  static constexpr size_t kMaxPositions = (size_t{1} << 30) - 2;
 
   static uint32_t Hash(std::string_view text);
   void Clear();
-  void Reserve(size_t count);
+  // Empties the table and makes room for positions below twice `count`.
+  void Reset(size_t count);
   size_t Count() const { return count; }
-  size_t MemoryBytes() const { return slots.capacity() * sizeof(uint64_t); }
   // Asks the processor to fetch the slot where a search for `hash` starts.
   void Prefetch(uint32_t hash) const {
 #if defined(__GNUC__) || defined(__clang__)
@@ -36,13 +38,14 @@ class PositionTable {
 #endif
   }
 
-  // `textAt(position)` gives the text stored at a position of the list.
+  // `textAt(position)` gives the text stored at a position of the list. False when the
+  // table has no room for the position; a text already present is left at its first place.
   template <typename TextAt>
   bool Insert(uint32_t hash, uint32_t position, std::string_view text, TextAt textAt);
   template <typename TextAt>
   bool Find(uint32_t hash, std::string_view text, TextAt textAt, uint32_t* position) const;
 
-  // What a probe makes of a position whose stored hash matched.
+  // What a probe makes of a position whose stored hash bits matched.
   enum Verdict { kTake, kSkip, kStale };
   // Walks the positions stored under `hash` in probe order, asking `judge` about each;
   // returns kTake with the position, kSkip when none was taken, or kStale.
@@ -53,19 +56,24 @@ class PositionTable {
   size_t SlotOf(uint32_t hash) const {
     return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
   }
-  void Grow();
-  void Place(uint64_t slot);
+  uint32_t TagOf(uint32_t hash) const { return hash & tagMask; }
 
-  std::vector<uint64_t> slots;
+  std::vector<uint32_t> slots;
   size_t count = 0;
+  size_t maxCount = 0;
+  unsigned positionBits = 1;
+  uint32_t positionMask = 1;
+  uint32_t tagMask = 0;
 };
 
 template <typename TextAt>
 bool PositionTable::Insert(uint32_t hash, uint32_t position, std::string_view text, TextAt textAt) {
   uint32_t found;
-  if (Find(hash, text, textAt, &found)) return false;
-  if ((count + 1) * 4 > slots.size() * 3) Grow();
-  Place(static_cast<uint64_t>(hash) << 32 | (position + 1));
+  if (Find(hash, text, textAt, &found)) return true;
+  if (count >= maxCount || position + 1 > positionMask) return false;
+  size_t at = SlotOf(hash);
+  while (slots[at] != 0) at = at + 1 == slots.size() ? 0 : at + 1;
+  slots[at] = TagOf(hash) << positionBits | (position + 1);
   ++count;
   return true;
 }
@@ -74,10 +82,10 @@ template <typename Judge>
 PositionTable::Verdict PositionTable::Probe(uint32_t hash, Judge judge, uint32_t* position) const {
   if (slots.empty()) return kSkip;
   for (size_t at = SlotOf(hash);; at = at + 1 == slots.size() ? 0 : at + 1) {
-    uint64_t slot = slots[at];
+    uint32_t slot = slots[at];
     if (slot == 0) return kSkip;
-    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
-    uint32_t candidate = static_cast<uint32_t>(slot) - 1;
+    if (slot >> positionBits != TagOf(hash)) continue;
+    uint32_t candidate = (slot & positionMask) - 1;
     Verdict verdict = judge(candidate);
     if (verdict != kSkip) {
       *position = candidate;
@@ -101,6 +109,7 @@ struct ItemIndex {
   const IniItem* data = nullptr;
   std::string lastKey;
   bool built = false;
+  bool complete = true;  // every entry appended so far has found room
 };
 
 class LookupIndex {
@@ -124,7 +133,8 @@ class LookupIndex {
   void SyncSections(const std::vector<std::unique_ptr<IniSection>>& sections);
   void AddSections(const std::vector<std::unique_ptr<IniSection>>& sections, size_t from);
   bool SectionsAppended(const std::vector<std::unique_ptr<IniSection>>& sections) const;
-  static void Rebuild(IniSection* section, ItemIndex* index);
+  // Builds the index from the list, with room for `room` entries (at least the list's).
+  static void Rebuild(IniSection* section, ItemIndex* index, size_t room);
   void InsertAhead(ItemIndex* index, const std::vector<IniItem>& list, size_t at);
   static PositionTable::Verdict Judge(const std::vector<IniItem>& list, uint32_t at,
                                       const std::string& key, uint32_t hash);

@@ -1,9 +1,13 @@
 // The lookup index against a plain linear scan: random sequences of the library's own
 // operations and of direct changes to a section's entry list, replayed on a simple model.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -372,6 +376,40 @@ TEST(LookupIndex, SeesAKeyAppendedAfterAnErase) {
   ASSERT_EQ(doc.GetStringValue("s", "new", &value), inifile::Ok);
   EXPECT_EQ(value, "here");
   EXPECT_EQ(doc.GetStringValue("s", "a0", &value), inifile::KeyNotFound);
+}
+
+// A pipe is read once, without the counting pass: its large section is indexed at the end.
+TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
+  TempDir dir;
+  std::string fifo = dir.File("pipe.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string text = "[big]\n";
+  for (int i = 0; i < 300; ++i)
+    text += "k" + std::to_string(i % 250) + "=" + std::to_string(i) + "\n";
+  std::thread writer([&] {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<size_t>(wrote);
+    }
+    close(fd);
+  });
+  IniFile doc;
+  int code = doc.Load(fifo);
+  // Should the load not have opened the pipe, this lets the writer finish.
+  int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) close(unblock);
+  ASSERT_EQ(code, inifile::Ok);
+  std::string value;
+  ASSERT_EQ(doc.GetStringValue("big", "k7", &value), inifile::Ok);
+  EXPECT_EQ(value, "7");  // the first of k7's two entries
+  ASSERT_EQ(doc.GetStringValue("big", "k249", &value), inifile::Ok);
+  EXPECT_EQ(value, "249");
+  EXPECT_EQ(doc.GetStringValue("big", "k250", &value), inifile::KeyNotFound);
 }
 
 }  // namespace

@@ -78,15 +78,11 @@ void PositionTable::Clear() {
   maxCount = 0;
 }
 
-// A load of at most three quarters; the position bits leave room to grow to twice `count`.
+// A load of at most three quarters.
 void PositionTable::Reset(size_t wanted) {
   wanted = std::max<size_t>(wanted, 4);
   slots.assign(wanted + wanted / 3 + 1, 0);
   maxCount = wanted;
-  positionBits = 1;
-  while (positionBits < 31 && (size_t{1} << positionBits) <= 2 * wanted + 1) ++positionBits;
-  positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
-  tagMask = static_cast<uint32_t>((uint64_t{1} << (32 - positionBits)) - 1);
   count = 0;
 }
 

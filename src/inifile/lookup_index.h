@@ -15,18 +15,20 @@
 
 namespace inifile {
 
-// Open addressing with linear probing over 4-byte slots. A slot holds position + 1 in its
-// low bits (0: empty) and, above them, as many low bits of the text's hash as are left;
-// the texts themselves stay in the list. Only the first position of each text is kept.
+// Open addressing with linear probing. A slot holds the 32-bit hash of a text in its upper
+// half and position + 1 in its lower half (0: empty); the texts themselves stay in the list,
+// so the table costs 8 bytes a slot. Only the first position of each text is kept. The
+// whole hash is kept so that a probe can tell a key of the same hash from a stranger that
+// moved into the position (see LookupIndex::Judge).
 // The table is sized once for the positions it will take; one that runs out of room
 // refuses further entries and is rebuilt larger by its owner.
 class PositionTable {
  public:
-  static constexpr size_t kMaxPositions = (size_t{1} << 30) - 2;
+  static constexpr size_t kMaxPositions = UINT32_MAX - 1;
 
   static uint32_t Hash(std::string_view text);
   void Clear();
-  // Empties the table and makes room for positions below twice `count`.
+  // Empties the table and makes room for `count` texts.
   void Reset(size_t count);
   size_t Count() const { return count; }
   // Asks the processor to fetch the slot where a search for `hash` starts.
@@ -45,7 +47,7 @@ class PositionTable {
   template <typename TextAt>
   bool Find(uint32_t hash, std::string_view text, TextAt textAt, uint32_t* position) const;
 
-  // What a probe makes of a position whose stored hash bits matched.
+  // What a probe makes of a position whose stored hash matched.
   enum Verdict { kTake, kSkip, kStale };
   // Walks the positions stored under `hash` in probe order, asking `judge` about each;
   // returns kTake with the position, kSkip when none was taken, or kStale.
@@ -56,24 +58,20 @@ class PositionTable {
   size_t SlotOf(uint32_t hash) const {
     return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
   }
-  uint32_t TagOf(uint32_t hash) const { return hash & tagMask; }
 
-  std::vector<uint32_t> slots;
+  std::vector<uint64_t> slots;
   size_t count = 0;
   size_t maxCount = 0;
-  unsigned positionBits = 1;
-  uint32_t positionMask = 1;
-  uint32_t tagMask = 0;
 };
 
 template <typename TextAt>
 bool PositionTable::Insert(uint32_t hash, uint32_t position, std::string_view text, TextAt textAt) {
   uint32_t found;
   if (Find(hash, text, textAt, &found)) return true;
-  if (count >= maxCount || position + 1 > positionMask) return false;
+  if (count >= maxCount || position >= kMaxPositions) return false;
   size_t at = SlotOf(hash);
   while (slots[at] != 0) at = at + 1 == slots.size() ? 0 : at + 1;
-  slots[at] = TagOf(hash) << positionBits | (position + 1);
+  slots[at] = static_cast<uint64_t>(hash) << 32 | (position + 1);
   ++count;
   return true;
 }
@@ -82,10 +80,10 @@ template <typename Judge>
 PositionTable::Verdict PositionTable::Probe(uint32_t hash, Judge judge, uint32_t* position) const {
   if (slots.empty()) return kSkip;
   for (size_t at = SlotOf(hash);; at = at + 1 == slots.size() ? 0 : at + 1) {
-    uint32_t slot = slots[at];
+    uint64_t slot = slots[at];
     if (slot == 0) return kSkip;
-    if (slot >> positionBits != TagOf(hash)) continue;
-    uint32_t candidate = (slot & positionMask) - 1;
+    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+    uint32_t candidate = static_cast<uint32_t>(slot) - 1;
     Verdict verdict = judge(candidate);
     if (verdict != kSkip) {
       *position = candidate;

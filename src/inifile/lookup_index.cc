@@ -114,10 +114,12 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
     cachedSection = section;
   }
   ItemIndex* index = cachedIndex;
+  // The slot is fetched while the checks below wait for the list's last entry.
+  uint32_t hash = PositionTable::Hash(key);
+  index->table.Prefetch(hash);
   if (!index->built || !StillDescribes(*section, *index)) {
     Rebuild(section, index, list.size() + list.size() / 4 + 16);
   }
-  uint32_t hash = PositionTable::Hash(key);
   uint32_t position;
   PositionTable::Verdict verdict = index->table.Probe(
       hash, [&](uint32_t at) { return Judge(list, at, key, hash); }, &position);
@@ -137,10 +139,10 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
 // entry moved up by one), or the entry there no longer has the stored hash.
 PositionTable::Verdict LookupIndex::Judge(const std::vector<IniItem>& list, uint32_t at,
                                           const std::string& key, uint32_t hash) {
-  if (at >= list.size() || (at > 0 && SameText(list[at - 1].key, key))) {
-    return PositionTable::kStale;
-  }
-  if (SameText(list[at].key, key)) return PositionTable::kTake;
+  if (at >= list.size()) return PositionTable::kStale;
+  bool here = SameText(list[at].key, key);
+  if (at > 0 && SameText(list[at - 1].key, key)) return PositionTable::kStale;
+  if (here) return PositionTable::kTake;
   // Another key of the same hash, as the table was built; or a stranger moved in.
   return PositionTable::Hash(list[at].key) == hash ? PositionTable::kSkip : PositionTable::kStale;
 }

@@ -80,7 +80,10 @@ int IniFile::ReadLines(std::FILE* file) {
   // Only a file that can be read again is counted first; a pipe is read once.
   if (std::fseek(file, 0, SEEK_CUR) == 0) {
     state.entryCounts = CountEntries(file, state.block.get());
-    if (std::fseek(file, 0, SEEK_SET) != 0) state.entryCounts.clear();
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+      errMsg = "read " + filePath + " file failed";
+      return ReadFailed;
+    }
   }
   state.current = sections.front().get();
   if (!state.entryCounts.empty()) {

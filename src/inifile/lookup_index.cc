@@ -2,17 +2,20 @@
 // the library's own changes through its hooks and checked against the lists on every use.
 //
 // What the checks guarantee for a section's entries, which callers may change directly:
-// an index is used only while the list has the size, the storage address and the last key
-// it was built from, and a position found under the key's hash is believed only while the
-// entry before it lacks the key and the entry there has the key or another key of the same
-// hash; otherwise the index is rebuilt from the list. So the answer is the linear scan's
-// first match after every change made through the library, after any direct change that
-// moves the size or the storage (one append or one erase between two lookups), and after
-// one erase and one append between two lookups: either the last key differs, or every entry
-// behind the erased one moved up by exactly one place, which the checks see. The one blind
-// spot there is an entry that, by such a shift, comes to sit where an erased key was and
-// has the same 32-bit hash. Not seen at all: several erases balanced by as many appends
-// between two lookups within the same capacity, and keys changed in place.
+// an index is used only while the list keeps the size, the storage address, the last key and
+// the key just before the run of that last key that it was built from; otherwise the next
+// lookup rebuilds it. One direct append or erase changes the size. One erase followed by one
+// append (or the other way round, within the capacity) keeps size and storage, and either
+// moves a different key into the last place, or moves the key before the last run up into
+// it, or (the erased entry being in that run and the appended one of the same key) leaves
+// every key where it was, so that first positions still hold. So the answer is the linear
+// scan's first match after every change made through the library and after direct changes
+// of at most one append, one erase, or one erase and one append between two lookups in the
+// section. Not seen: several erases balanced by as many appends within the same capacity
+// between two lookups, and keys changed in place through the public fields. A position is
+// also believed only while the entry before it lacks the key and the entry there has the
+// key or another key of the same hash, and a key not found is looked for in the last entry:
+// checks that catch most of what the checks above cannot.
 #include "inifile/lookup_index.h"
 
 #include <algorithm>
@@ -123,7 +126,9 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
   uint32_t position;
   PositionTable::Verdict verdict = index->table.Probe(
       hash, [&](uint32_t at) { return Judge(list, at, key, hash); }, &position);
-  if (verdict == PositionTable::kStale) {
+  // Not found, yet the last entry has the key: it was appended behind the index's back.
+  bool appendedUnseen = verdict == PositionTable::kSkip && SameText(list.back().key, key);
+  if (verdict == PositionTable::kStale || appendedUnseen) {
     // Entries moved behind the index's back: it no longer holds first positions.
     Rebuild(section, index, list.size() + list.size() / 4 + 16);
     auto keyAt = [&list](uint32_t at) -> std::string_view { return list[at].key; };
@@ -306,15 +311,29 @@ void LookupIndex::Rebuild(IniSection* section, ItemIndex* index, size_t room) {
 
 bool LookupIndex::StillDescribes(const IniSection& section, const ItemIndex& index) {
   const std::vector<IniItem>& list = section.items;
-  return list.size() == index.size && list.data() == index.data &&
-         (list.empty() || SameText(list.back().key, index.lastKey));
+  if (list.size() != index.size || list.data() != index.data) return false;
+  if (list.empty()) return true;
+  return SameText(list.back().key, index.lastKey) &&
+         (index.lastRunStart == 0 ||
+          SameText(list[index.lastRunStart - 1].key, index.keyBeforeLastRun));
 }
 
 void LookupIndex::Record(const IniSection& section, ItemIndex* index) {
-  index->size = section.items.size();
-  index->data = section.items.data();
-  index->lastKey = section.items.empty() ? std::string() : section.items.back().key;
+  const std::vector<IniItem>& list = section.items;
+  index->size = list.size();
+  index->data = list.data();
   index->built = true;
+  if (list.empty()) {
+    index->lastKey.clear();
+    index->lastRunStart = 0;
+    index->keyBeforeLastRun.clear();
+    return;
+  }
+  index->lastKey = list.back().key;
+  size_t start = list.size() - 1;
+  while (start > 0 && list[start - 1].key == index->lastKey) --start;
+  index->lastRunStart = start;
+  index->keyBeforeLastRun = start > 0 ? list[start - 1].key : std::string();
 }
 
 }  // namespace inifile

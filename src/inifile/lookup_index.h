@@ -99,13 +99,17 @@ bool PositionTable::Find(uint32_t hash, std::string_view text, TextAt textAt,
   return Probe(hash, judge, position) == kTake;
 }
 
-// The index of one section's entries, with what it was built from. It is used only while
-// the entry list still has the recorded size, storage and last key; otherwise it is rebuilt.
+// The index of one section's entries, with what it was built from: the list's size and
+// storage, its last key, and where the run of entries with that key at the list's end starts
+// with the key just before that run. A direct erase followed by an append keeps size and
+// storage but, unless it changes no key at all, changes one of these.
 struct ItemIndex {
   PositionTable table;
   size_t size = 0;
   const IniItem* data = nullptr;
   std::string lastKey;
+  size_t lastRunStart = 0;
+  std::string keyBeforeLastRun;
   bool built = false;
   bool complete = true;  // every entry appended so far has found room
 };

@@ -293,7 +293,7 @@ class IndexVersusScan {
 };
 
 TEST(LookupIndex, AgreesWithTheLinearScanOnRandomOperationSequences) {
-  for (uint64_t seed = 1; seed <= 24; ++seed) {
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
     IndexVersusScan run(seed);
     for (int step = 0; step < 3000; ++step) {
       run.Step();
@@ -307,7 +307,7 @@ TEST(LookupIndex, AgreesWithTheLinearScanOnRandomOperationSequences) {
 }
 
 // A large section whose entries are moved up by one erase and one append behind the index's
-// back, keeping size, storage and last key: the entry before a found one gives it away.
+// back, keeping size, storage and last key: the key before the last one gives it away.
 TEST(LookupIndex, SeesOneEraseAndOneAppendThatKeepTheLastKey) {
   IniFile doc;
   doc.SetStringValue("s", "a0", "first");
@@ -340,8 +340,8 @@ TEST(LookupIndex, SeesOneEraseAndOneAppendThatKeepTheLastKey) {
   }
 }
 
-// Erasing the first of two equal keys moves the second up to a place the index knows for
-// another key: the key found there has another hash, so the index is not believed.
+// Erasing the first of two equal keys moves the second up by one place, behind an append
+// that keeps the last key: the second must be found, not the entry now at the first's place.
 TEST(LookupIndex, SeesTheFirstOfTwoEqualKeysErased) {
   IniFile doc;
   doc.SetStringValue("s", "a0", "first");
@@ -362,6 +362,35 @@ TEST(LookupIndex, SeesTheFirstOfTwoEqualKeysErased) {
   EXPECT_EQ(value, "two");
   ASSERT_EQ(doc.GetStringValue("s", "mid", &value), inifile::Ok);
   EXPECT_EQ(value, "m");
+}
+
+// Two erase-and-append pairs, with a lookup between them that the first leaves correct: the
+// first must already be seen, or the second shifts by two places where one is checked.
+TEST(LookupIndex, SeesEachEraseAndAppendBeforeTheNextOne) {
+  IniFile doc;
+  doc.SetStringValue("s", "a0", "v");
+  IniSection* section = doc.FindSection("s");
+  section->items.reserve(64);
+  for (int i = 1; i < 10; ++i) doc.SetStringValue("s", "a" + std::to_string(i), "v");
+  for (const char* key :
+       {"dup", "b", "dup", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "z", "z"}) {
+    section->items.push_back(IniItem{key, key, "", ""});
+  }
+  section->items[10].value = "first";
+  section->items[12].value = "second";
+  std::string value;
+  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);
+  EXPECT_EQ(value, "first");
+
+  section->items.erase(section->items.begin() + 1);
+  section->items.push_back(IniItem{"z", "z", "", ""});
+  ASSERT_EQ(doc.GetStringValue("s", "a0", &value), inifile::Ok);
+  section->items.erase(section->items.begin() + 2);
+  section->items.push_back(IniItem{"z", "z", "", ""});
+  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);
+  EXPECT_EQ(value, "first");
+  EXPECT_EQ(doc.GetStringValue("s", "a1", &value), inifile::KeyNotFound);
+  EXPECT_EQ(doc.GetStringValue("s", "a2", &value), inifile::Ok);
 }
 
 // Appending a key that was not there, after an erase, is seen by the changed last key.

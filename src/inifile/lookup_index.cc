@@ -22,6 +22,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "inifile/prefault.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -84,7 +85,13 @@ void PositionTable::Clear() {
 // A load of at most three quarters.
 void PositionTable::Reset(size_t wanted) {
   wanted = std::max<size_t>(wanted, 4);
-  slots.assign(wanted + wanted / 3 + 1, 0);
+  size_t size = wanted + wanted / 3 + 1;
+  if (size > slots.capacity()) {
+    std::vector<uint64_t>().swap(slots);
+    slots.reserve(size);
+    PrefaultForWrite(slots.data(), size * sizeof(uint64_t));
+  }
+  slots.assign(size, 0);
   maxCount = wanted;
   count = 0;
 }

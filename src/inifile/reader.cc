@@ -5,6 +5,7 @@
 
 #include "inifile/ini_file.h"
 #include "inifile/lookup_index.h"
+#include "inifile/prefault.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -43,6 +44,12 @@ int ForEachLine(std::FILE* file, char* block, bool* readFailed, OnLine onLine) {
   *readFailed = std::ferror(file) != 0;
   if (*readFailed || carry.empty()) return Ok;
   return onLine(carry);
+}
+
+// Room for the counted entries, faulted in at once when large.
+void ReserveEntries(std::vector<IniItem>* items, size_t count) {
+  items->reserve(count);
+  PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
 }
 
 }  // namespace
@@ -87,7 +94,7 @@ int IniFile::ReadLines(std::FILE* file) {
   }
   state.current = sections.front().get();
   if (!state.entryCounts.empty()) {
-    state.current->items.reserve(state.entryCounts[0]);
+    ReserveEntries(&state.current->items, state.entryCounts[0]);
     state.currentIndex = index->StartItems(state.current, state.entryCounts[0]);
   }
   bool readFailed = false;
@@ -163,7 +170,7 @@ int IniFile::ParseSectionLine(std::string_view content, std::string_view rightCo
   section->rightComment = rightComment;
   size_t number = ++state->sectionNumber;
   size_t expected = number < state->entryCounts.size() ? state->entryCounts[number] : 0;
-  section->items.reserve(expected);
+  ReserveEntries(&section->items, expected);
   state->currentIndex = index->StartItems(section.get(), expected);
   state->current = section.get();
   sections.push_back(std::move(section));

@@ -2,8 +2,7 @@
 // getter and setter goes through, and the free string utilities.
 #include "inifile/ini_file.h"
 
-#include <algorithm>
-
+#include "inifile/lookup_index.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -30,7 +29,7 @@ void StripTrailingChar(std::string* text, char c) {
 std::vector<IniItem>::iterator IniSection::begin() { return items.begin(); }
 std::vector<IniItem>::iterator IniSection::end() { return items.end(); }
 
-IniFile::IniFile() : commentDelimiter("#") {}
+IniFile::IniFile() : index(std::make_unique<LookupIndex>()), commentDelimiter("#") {}
 
 IniFile::~IniFile() { Clear(); }
 
@@ -40,23 +39,19 @@ void IniFile::Clear() {
   SectionsChanged();
 }
 
-void IniFile::ItemsChanged(IniSection*) {}
+void IniFile::ItemsChanged(IniSection* section) { index->ItemsChanged(section); }
 
-void IniFile::SectionsChanged() {}
+void IniFile::SectionsChanged() { index->SectionsChanged(sections); }
 
 const std::string& IniFile::GetErrMsg() const { return errMsg; }
 
+// Both give the linear scan's first match; the index only makes them fast.
 IniSection* IniFile::FindSection(const std::string& name) {
-  for (auto& section : sections) {
-    if (section->name == name) return section.get();
-  }
-  return nullptr;
+  return index->FindSection(sections, name);
 }
 
 IniItem* IniFile::FindItem(IniSection* section, const std::string& key) {
-  auto it = std::find_if(section->begin(), section->end(),
-                         [&key](const IniItem& item) { return item.key == key; });
-  return it == section->end() ? nullptr : &*it;
+  return index->FindItem(section, key);
 }
 
 int IniFile::LocateItem(const std::string& section, const std::string& key, IniItem** item) {

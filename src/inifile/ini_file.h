@@ -11,6 +11,8 @@
 
 namespace inifile {
 
+class LookupIndex;
+
 enum IniStatus : int {
   Ok = 0,
   NoClosingBracket = 2,
@@ -108,12 +110,12 @@ class IniFile {
   int LookupValue(const std::string& section, const std::string& key, std::string* value);
 
   // Parsing steps of Load (reader.cc).
+  struct LoadState;
   int ReadLines(std::FILE* file);
-  int ParseLine(std::string_view line, std::string* pendingComment, IniSection** current);
-  int ParseSectionLine(std::string_view content, std::string* pendingComment,
-                       std::string_view pendingRightComment, IniSection** current);
-  int ParseEntryLine(std::string_view content, std::string* pendingComment,
-                     std::string_view pendingRightComment, IniSection* current);
+  std::vector<size_t> CountEntries(std::FILE* file, char* block) const;
+  int ParseLine(std::string_view line, LoadState* state);
+  int ParseSectionLine(std::string_view content, std::string_view rightComment, LoadState* state);
+  int ParseEntryLine(std::string_view content, std::string_view rightComment, LoadState* state);
   static bool SplitKeyValue(std::string_view content, std::string_view* key,
                             std::string_view* value);
   static bool SplitAtFirst(std::string_view text, std::string_view separator,
@@ -122,6 +124,7 @@ class IniFile {
   static bool HasPrefix(std::string_view text, std::string_view prefix);
 
   std::vector<std::unique_ptr<IniSection>> sections;
+  std::unique_ptr<LookupIndex> index;  // follows `sections`, see lookup_index.h
   std::string filePath;
   std::string commentDelimiter;
   std::string errMsg;

@@ -4,14 +4,65 @@
 #include <vector>
 
 #include "inifile/ini_file.h"
+#include "inifile/lookup_index.h"
+#include "inifile/prefault.h"
 #include "inifile/text.h"
 
 namespace inifile {
 namespace {
 
-constexpr size_t kBlockSize = 256 * 1024;
+// Large enough that reading costs few calls, small enough not to show in the peak memory.
+constexpr size_t kBlockSize = 64 * 1024;
+
+// Calls `onLine` with every line of the file, without its line feed, until it returns a
+// code other than Ok; returns that code, or Ok at the end. `readFailed` tells a read error.
+template <typename OnLine>
+int ForEachLine(std::FILE* file, char* block, bool* readFailed, OnLine onLine) {
+  std::string carry;  // the start of a line that runs on into the next block
+  for (;;) {
+    size_t got = std::fread(block, 1, kBlockSize, file);
+    if (got == 0) break;
+    const char* next = block;
+    const char* end = next + got;
+    while (next < end) {
+      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+      if (lineFeed == nullptr) {
+        carry.append(next, end);
+        break;
+      }
+      std::string_view line(next, lineFeed - next);
+      if (!carry.empty()) {
+        carry.append(next, lineFeed);
+        line = carry;
+      }
+      int code = onLine(line);
+      if (code != Ok) return code;
+      carry.clear();
+      next = lineFeed + 1;
+    }
+  }
+  *readFailed = std::ferror(file) != 0;
+  if (*readFailed || carry.empty()) return Ok;
+  return onLine(carry);
+}
+
+// Room for the counted entries, faulted in at once when large.
+void ReserveEntries(std::vector<IniItem>* items, size_t count) {
+  items->reserve(count);
+  PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
+}
 
 }  // namespace
+
+struct IniFile::LoadState {
+  std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
+  std::string pendingComment;
+  IniSection* current = nullptr;
+  ItemIndex* currentIndex = nullptr;  // filled as the current section's entries come
+  // Entries per section as a first pass counted them, so that each list is allocated once.
+  std::vector<size_t> entryCounts;
+  size_t sectionNumber = 0;
+};
 
 int IniFile::Load(const std::string& path) {
   Clear();
@@ -32,61 +83,72 @@ int IniFile::Load(const std::string& path) {
 }
 
 int IniFile::ReadLines(std::FILE* file) {
-  std::vector<char> block(kBlockSize);
-  std::string carry;  // the start of a line that runs on into the next block
-  std::string pendingComment;
-  IniSection* current = sections.front().get();
-  for (;;) {
-    size_t got = std::fread(block.data(), 1, block.size(), file);
-    if (got == 0) break;
-    const char* next = block.data();
-    const char* end = next + got;
-    while (next < end) {
-      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
-      if (lineFeed == nullptr) {
-        carry.append(next, end);
-        break;
-      }
-      std::string_view line(next, lineFeed - next);
-      if (!carry.empty()) {
-        carry.append(next, lineFeed);
-        line = carry;
-      }
-      int code = ParseLine(line, &pendingComment, &current);
-      if (code != Ok) return code;
-      carry.clear();
-      next = lineFeed + 1;
+  LoadState state;
+  // Only a file that can be read again is counted first; a pipe is read once.
+  if (std::fseek(file, 0, SEEK_CUR) == 0) {
+    state.entryCounts = CountEntries(file, state.block.get());
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+      errMsg = "read " + filePath + " file failed";
+      return ReadFailed;
     }
   }
-  if (std::ferror(file)) {
+  state.current = sections.front().get();
+  if (!state.entryCounts.empty()) {
+    ReserveEntries(&state.current->items, state.entryCounts[0]);
+    state.currentIndex = index->StartItems(state.current, state.entryCounts[0]);
+  }
+  bool readFailed = false;
+  int code = ForEachLine(file, state.block.get(), &readFailed,
+                         [this, &state](std::string_view line) { return ParseLine(line, &state); });
+  index->FinishItems(state.current, state.currentIndex);
+  if (code == Ok && readFailed) {
     errMsg = "read " + filePath + " file failed";
     return ReadFailed;
   }
-  return carry.empty() ? Ok : ParseLine(carry, &pendingComment, &current);
+  return code;
 }
 
-int IniFile::ParseLine(std::string_view line, std::string* pendingComment, IniSection** current) {
+// The first pass: how many entry lines each section has, by the same line kinds as the
+// parser. Only a size hint; a file that changes meanwhile is still read correctly.
+std::vector<size_t> IniFile::CountEntries(std::FILE* file, char* block) const {
+  std::vector<size_t> counts(1, 0);
+  bool readFailed = false;
+  ForEachLine(file, block, &readFailed, [this, &counts](std::string_view line) {
+    line = Trimmed(line);
+    if (line.empty() || IsFullLineComment(line)) return Ok;
+    if (line.front() == '[') {
+      counts.push_back(0);
+    } else {
+      ++counts.back();
+    }
+    return Ok;
+  });
+  if (readFailed) counts.clear();
+  return counts;
+}
+
+int IniFile::ParseLine(std::string_view line, LoadState* state) {
   line = Trimmed(line);
   if (line.empty()) {
-    pendingComment->push_back('\n');
+    state->pendingComment.push_back('\n');
     return Ok;
   }
   if (IsFullLineComment(line)) {
-    pendingComment->append(line);
-    pendingComment->push_back('\n');
+    state->pendingComment.append(line);
+    state->pendingComment.push_back('\n');
     return Ok;
   }
   std::string_view content, rightComment;
   SplitAtFirst(line, commentDelimiter, &content, &rightComment);
   int code = !content.empty() && content.front() == '['
-                 ? ParseSectionLine(content, pendingComment, rightComment, current)
-                 : ParseEntryLine(content, pendingComment, rightComment, *current);
-  if (code == Ok) pendingComment->clear();
+                 ? ParseSectionLine(content, rightComment, state)
+                 : ParseEntryLine(content, rightComment, state);
+  if (code == Ok) state->pendingComment.clear();
   return code;
 }
 
-int IniFile::ParseSectionLine(std::string_view content, std::string* pendingComment,
-                              std::string_view pendingRightComment, IniSection** current) {
+int IniFile::ParseSectionLine(std::string_view content, std::string_view rightComment,
+                              LoadState* state) {
   size_t close = content.find(']');
   if (close == std::string_view::npos) {
     errMsg = "no matched ] found";
@@ -101,28 +163,34 @@ int IniFile::ParseSectionLine(std::string_view content, std::string* pendingComm
     errMsg = "section " + name + " already exist";
     return DuplicateSection;
   }
+  index->FinishItems(state->current, state->currentIndex);
   auto section = std::make_unique<IniSection>();
   section->name = std::move(name);
-  section->comment = std::move(*pendingComment);
-  section->rightComment = pendingRightComment;
-  *current = section.get();
+  section->comment = state->pendingComment;
+  section->rightComment = rightComment;
+  size_t number = ++state->sectionNumber;
+  size_t expected = number < state->entryCounts.size() ? state->entryCounts[number] : 0;
+  ReserveEntries(&section->items, expected);
+  state->currentIndex = index->StartItems(section.get(), expected);
+  state->current = section.get();
   sections.push_back(std::move(section));
   return Ok;
 }
 
-int IniFile::ParseEntryLine(std::string_view content, std::string* pendingComment,
-                            std::string_view pendingRightComment, IniSection* current) {
+int IniFile::ParseEntryLine(std::string_view content, std::string_view rightComment,
+                            LoadState* state) {
   std::string_view key, value;
   if (!SplitKeyValue(content, &key, &value)) {
     errMsg = "parse line failed:";
     errMsg.append(content);
     return MalformedLine;
   }
-  IniItem& item = current->items.emplace_back();
-  item.key = key;
-  item.value = value;
-  item.comment = std::move(*pendingComment);
-  item.rightComment = pendingRightComment;
+  // The comment is copied, not moved: the copy is no larger than its text, and the pending
+  // buffer is kept for the next comment.
+  std::vector<IniItem>& items = state->current->items;
+  items.push_back(IniItem{std::string(key), std::string(value), state->pendingComment,
+                          std::string(rightComment)});
+  if (state->currentIndex != nullptr) index->ItemAppended(state->currentIndex, items);
   return Ok;
 }
 
@@ -133,7 +201,7 @@ bool IniFile::SplitKeyValue(std::string_view content, std::string_view* key,
 
 bool IniFile::SplitAtFirst(std::string_view text, std::string_view separator,
                            std::string_view* left, std::string_view* right) {
-  size_t at = text.find(separator);
+  size_t at = separator.size() == 1 ? text.find(separator.front()) : text.find(separator);
   if (at == std::string_view::npos) {
     *left = Trimmed(text);
     *right = std::string_view();
@@ -149,6 +217,7 @@ bool IniFile::IsFullLineComment(std::string_view line) const {
 }
 
 bool IniFile::HasPrefix(std::string_view text, std::string_view prefix) {
+  if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
   return text.substr(0, prefix.size()) == prefix;
 }
 

@@ -3,6 +3,8 @@
 #ifndef QUELVANE_INIFILE_TEXT_H_
 #define QUELVANE_INIFILE_TEXT_H_
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace inifile {
@@ -18,6 +20,32 @@ inline std::string_view Trimmed(std::string_view text) {
   size_t end = text.size();
   while (end > begin && IsSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+// Byte equality without a library call for the short texts that names and keys are: words
+// that overlap at the end cover every length from 4 to 16 in two loads a side.
+inline bool SameText(std::string_view a, std::string_view b) {
+  size_t size = a.size();
+  if (size != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (size >= 8 && size <= 16) {
+    uint64_t x0, x1, y0, y1;
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    std::memcpy(&x1, x + size - 8, 8);
+    std::memcpy(&y1, y + size - 8, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (size >= 4 && size < 8) {
+    uint32_t x0, x1, y0, y1;
+    std::memcpy(&x0, x, 4);
+    std::memcpy(&y0, y, 4);
+    std::memcpy(&x1, x + size - 4, 4);
+    std::memcpy(&y1, y + size - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  return size == 0 || std::memcmp(x, y, size) == 0;
 }
 
 }  // namespace inifile

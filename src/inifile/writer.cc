@@ -77,10 +77,24 @@ void AppendSectionDump(const IniSection& section, std::string* dump) {
   }
 }
 
+// At least the length of the text that AppendSection writes, so the text is allocated once.
+size_t SavedSizeOf(const IniSection& section, size_t delimiterSize) {
+  size_t size = section.comment.size() + section.name.size() + section.rightComment.size() +
+                delimiterSize + 4;
+  for (const IniItem& item : section.items) {
+    size += item.comment.size() + item.key.size() + item.value.size() + item.rightComment.size() +
+            delimiterSize + 4;
+  }
+  return size;
+}
+
 }  // namespace
 
 int IniFile::SaveTo(const std::string& path) {
+  size_t size = 0;
+  for (const auto& section : sections) size += SavedSizeOf(*section, commentDelimiter.size());
   std::string text;
+  text.reserve(size);
   for (const auto& section : sections) AppendSection(*section, commentDelimiter, &text);
   return ReplaceFileContent(path, text, &errMsg);
 }

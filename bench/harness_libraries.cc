@@ -1,0 +1,156 @@
+// The per-library phases of the harness: ours, inih (a parser only, whose pairs we keep in
+// a vector), SimpleIni and Boost.PropertyTree's INI parser, plus the floor of reading the file.
+#include "harness_libraries.h"
+
+#include <ini.h>
+#include <sys/resource.h>
+
+// Debian builds SimpleIni with its ICU converter; narrow text is taken as bytes either way.
+// The case-sensitive form is used, as our lookups are.
+#define SI_CONVERT_ICU
+#include <SimpleIni.h>
+
+#include <algorithm>
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "inifile/ini_file.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Times `load`, records the peak growth over it, then times `lookup` and `save`.
+template <typename Load, typename Lookup, typename Save>
+void RunPhases(const Lookups& lookups, Measurement* result, Load load, Lookup lookup, Save save) {
+  long before = PeakRssKb();
+  Clock::time_point start = Clock::now();
+  load();
+  result->loadMs = MsSince(start);
+  result->peakKb = PeakRssKb() - before;
+  start = Clock::now();
+  for (const auto& pair : lookups) result->checksum += lookup(pair.first, pair.second);
+  result->lookupMs = MsSince(start);
+  start = Clock::now();
+  save();
+  result->saveMs = MsSince(start);
+}
+
+void MeasureOurs(const std::string& path, const Lookups& lookups, const std::string& savePath,
+                 Measurement* result) {
+  inifile::IniFile ini;
+  std::string value;
+  RunPhases(
+      lookups, result, [&] { result->loaded = ini.Load(path) == inifile::Ok; },
+      [&](const std::string& section, const std::string& key) {
+        ini.GetStringValue(section, key, &value);
+        return value.size();
+      },
+      [&] { ini.SaveTo(savePath); });
+}
+
+void MeasureSimpleIni(const std::string& path, const Lookups& lookups, const std::string& savePath,
+                      Measurement* result) {
+  CSimpleIniCaseA ini(false, false, false);
+  std::string value;
+  RunPhases(
+      lookups, result, [&] { result->loaded = ini.LoadFile(path.c_str()) >= 0; },
+      [&](const std::string& section, const std::string& key) {
+        value = ini.GetValue(section.c_str(), key.c_str(), "");
+        return value.size();
+      },
+      [&] { ini.SaveFile(savePath.c_str(), false); });
+}
+
+void MeasureBoost(const std::string& path, const Lookups& lookups, const std::string& savePath,
+                  Measurement* result) {
+  boost::property_tree::ptree tree;
+  std::string value;
+  RunPhases(
+      lookups, result, [&] { boost::property_tree::read_ini(path, tree); },
+      [&](const std::string& section, const std::string& key) {
+        auto found = tree.find(section);
+        if (found == tree.not_found()) return size_t{0};
+        auto item = found->second.find(key);
+        if (item == found->second.not_found()) return size_t{0};
+        value = item->second.data();
+        return value.size();
+      },
+      [&] { boost::property_tree::write_ini(savePath, tree); });
+}
+
+struct InihEntry {
+  std::string section, key, value;
+};
+
+int KeepInihEntry(void* user, const char* section, const char* key, const char* value) {
+  static_cast<std::vector<InihEntry>*>(user)->push_back({section, key, value});
+  return 1;
+}
+
+void MeasureInih(const std::string& path, Measurement* result) {
+  std::vector<InihEntry> entries;
+  long before = PeakRssKb();
+  Clock::time_point start = Clock::now();
+  result->loaded = ini_parse(path.c_str(), KeepInihEntry, &entries) == 0;
+  result->loadMs = MsSince(start);
+  result->peakKb = PeakRssKb() - before;
+  result->checksum = entries.size();
+}
+
+// The floor: reading the file in large blocks and counting its line feeds.
+void MeasureFloor(const std::string& path, Measurement* result) {
+  std::vector<char> block(256 * 1024);
+  long before = PeakRssKb();
+  Clock::time_point start = Clock::now();
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return;
+  size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    result->checksum += std::count(block.data(), block.data() + got, '\n');
+  }
+  std::fclose(file);
+  result->loadMs = MsSince(start);
+  result->peakKb = PeakRssKb() - before;
+}
+
+}  // namespace
+
+const std::vector<std::string>& LibraryNames() {
+  static const std::vector<std::string> names = {"ours", "inih", "simpleini", "boost", "floor"};
+  return names;
+}
+
+bool MeasureLibrary(const std::string& library, const std::string& iniPath, const Lookups& lookups,
+                    const std::string& savePath, Measurement* result) {
+  if (library == "ours") {
+    MeasureOurs(iniPath, lookups, savePath, result);
+  } else if (library == "simpleini") {
+    MeasureSimpleIni(iniPath, lookups, savePath, result);
+  } else if (library == "boost") {
+    MeasureBoost(iniPath, lookups, savePath, result);
+  } else if (library == "inih") {
+    MeasureInih(iniPath, result);
+  } else if (library == "floor") {
+    MeasureFloor(iniPath, result);
+  } else {
+    return false;
+  }
+  return result->loaded;
+}
+
+}  // namespace bench

@@ -1,0 +1,126 @@
+// Micro-benchmarks of the library's hot paths: trimming, loading (line splitting), lookups
+// in small and large sections, number formatting through the setters, and saving.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ini_generator.h"
+#include "inifile/ini_file.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+  return "/tmp/quelvane-micro-" + std::to_string(getpid()) + "-" + name;
+}
+
+// A generated shape written once to a temporary file, removed at exit.
+class ShapeFile {
+ public:
+  explicit ShapeFile(bench::Shape shape) : path(TempPath(bench::ShapeName(shape))) {
+    generated = bench::GenerateIni(shape, 1);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file != nullptr) {
+      std::fwrite(generated.text.data(), 1, generated.text.size(), file);
+      std::fclose(file);
+    }
+  }
+  ~ShapeFile() { std::remove(path.c_str()); }
+  std::string path;
+  bench::GeneratedIni generated;
+};
+
+const ShapeFile& File(bench::Shape shape) {
+  static ShapeFile config(bench::Shape::Config);
+  static ShapeFile oneSection(bench::Shape::OneSection);
+  return shape == bench::Shape::Config ? config : oneSection;
+}
+
+void BM_TrimSpaces(benchmark::State& state) {
+  const std::string padded = "   \t some_key_name_with_length \r ";
+  for (auto _ : state) {
+    std::string text = padded;
+    inifile::TrimSpaces(&text);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_TrimSpaces);
+
+void BM_Load(benchmark::State& state) {
+  const ShapeFile& file = File(static_cast<bench::Shape>(state.range(0)));
+  for (auto _ : state) {
+    inifile::IniFile ini;
+    benchmark::DoNotOptimize(ini.Load(file.path));
+  }
+  state.SetBytesProcessed(state.iterations() * file.generated.text.size());
+}
+BENCHMARK(BM_Load)
+    ->Arg(static_cast<int>(bench::Shape::Config))
+    ->Arg(static_cast<int>(bench::Shape::OneSection))
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Lookup(benchmark::State& state) {
+  const ShapeFile& file = File(static_cast<bench::Shape>(state.range(0)));
+  inifile::IniFile ini;
+  ini.Load(file.path);
+  auto lookups = bench::PickLookups(file.generated.pairs, 4096, 3);
+  std::string value;
+  size_t next = 0;
+  for (auto _ : state) {
+    const auto& pair = lookups[next++ % lookups.size()];
+    benchmark::DoNotOptimize(ini.GetStringValue(pair.first, pair.second, &value));
+  }
+}
+BENCHMARK(BM_Lookup)
+    ->Arg(static_cast<int>(bench::Shape::Config))
+    ->Arg(static_cast<int>(bench::Shape::OneSection));
+
+// A section just below and just above the size where the index takes over from the scan.
+void BM_LookupSmallSection(benchmark::State& state) {
+  inifile::IniFile ini;
+  int keys = static_cast<int>(state.range(0));
+  for (int k = 0; k < keys; ++k) ini.SetStringValue("s", "key_" + std::to_string(k), "v");
+  std::string value;
+  int next = 0;
+  for (auto _ : state) {
+    std::string key = "key_" + std::to_string(next++ % keys);
+    benchmark::DoNotOptimize(ini.GetStringValue("s", key, &value));
+  }
+}
+BENCHMARK(BM_LookupSmallSection)->Arg(8)->Arg(23)->Arg(24)->Arg(64);
+
+void BM_SetIntValue(benchmark::State& state) {
+  inifile::IniFile ini;
+  int next = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ini.SetIntValue("s", "k", next++ * 7919));
+}
+BENCHMARK(BM_SetIntValue);
+
+void BM_SetDoubleValue(benchmark::State& state) {
+  inifile::IniFile ini;
+  double next = 0.5;
+  for (auto _ : state) {
+    next *= 1.0001;
+    benchmark::DoNotOptimize(ini.SetDoubleValue("s", "k", next));
+  }
+}
+BENCHMARK(BM_SetDoubleValue);
+
+void BM_Save(benchmark::State& state) {
+  const ShapeFile& file = File(static_cast<bench::Shape>(state.range(0)));
+  inifile::IniFile ini;
+  ini.Load(file.path);
+  std::string out = TempPath("saved.ini");
+  for (auto _ : state) benchmark::DoNotOptimize(ini.SaveTo(out));
+  std::remove(out.c_str());
+  state.SetBytesProcessed(state.iterations() * file.generated.text.size());
+}
+BENCHMARK(BM_Save)
+    ->Arg(static_cast<int>(bench::Shape::Config))
+    ->Arg(static_cast<int>(bench::Shape::OneSection))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -48,16 +48,6 @@ std::string DoubleText(double value) {
   return CutNumberText(text, result.ptr);
 }
 
-int SectionMissing(const std::string& section, std::string* errMsg) {
-  *errMsg = "Not find the section " + section;
-  return SectionNotFound;
-}
-
-int KeyMissing(const std::string& key, std::string* errMsg) {
-  *errMsg = "not find the key " + key;
-  return KeyNotFound;
-}
-
 }  // namespace
 
 int IniFile::SetValue(const std::string& section, const std::string& key, const std::string& value,
@@ -109,20 +99,14 @@ int IniFile::SetBoolValue(const std::string& section, const std::string& key, bo
   return SetValue(section, key, value ? "true" : "false", std::string());
 }
 
-// Stored as given: whole comment lines with their delimiter and line breaks. An empty key
-// means the section's own comment.
+// Stored as given: whole comment lines with their delimiter and line breaks.
 int IniFile::SetComment(const std::string& section, const std::string& key,
                         const std::string& comment) {
-  IniSection* found = FindSection(section);
-  if (found == nullptr) return SectionMissing(section, &errMsg);
-  if (key.empty()) {
-    found->comment = comment;
-    return Ok;
-  }
-  IniItem* item = FindItem(found, key);
-  if (item == nullptr) return KeyMissing(key, &errMsg);
-  item->comment = comment;
-  return Ok;
+  std::string* field = nullptr;
+  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
+                                "Not find the section ", &field);
+  if (code == Ok) *field = comment;
+  return code;
 }
 
 // Stored as given, without the delimiter, which the writer puts in front.
@@ -130,16 +114,11 @@ int IniFile::SetRightComment(const std::string& section, const std::string& key,
                              const std::string& rightComment) {
   int code = RefuseLineBreak(rightComment, "right comment", &errMsg);
   if (code != Ok) return code;
-  IniSection* found = FindSection(section);
-  if (found == nullptr) return SectionMissing(section, &errMsg);
-  if (key.empty()) {
-    found->rightComment = rightComment;
-    return Ok;
-  }
-  IniItem* item = FindItem(found, key);
-  if (item == nullptr) return KeyMissing(key, &errMsg);
-  item->rightComment = rightComment;
-  return Ok;
+  std::string* field = nullptr;
+  code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
+                            "Not find the section ", &field);
+  if (code == Ok) *field = rightComment;
+  return code;
 }
 
 void IniFile::SetCommentDelimiter(const std::string& delimiter) { commentDelimiter = delimiter; }

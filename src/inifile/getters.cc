@@ -155,32 +155,21 @@ void IniFile::GetDoubleValueOrDefault(const std::string& section, const std::str
   if (GetDoubleValue(section, key, value) != Ok) *value = defaultValue;
 }
 
-// An empty key means the section's own comment, even beside an entry with the empty key.
 int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
-  IniSection* found = FindSection(section);
-  if (found == nullptr) return SectionMissing(section, &errMsg);
-  if (key.empty()) {
-    *comment = found->comment;
-    return Ok;
-  }
-  IniItem* item = FindItem(found, key);
-  if (item == nullptr) return KeyMissing(key, &errMsg);
-  *comment = item->comment;
-  return Ok;
+  std::string* field = nullptr;
+  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
+                                "not find the section ", &field);
+  if (code == Ok) *comment = *field;
+  return code;
 }
 
 int IniFile::GetRightComment(const std::string& section, const std::string& key,
                              std::string* rightComment) {
-  IniSection* found = FindSection(section);
-  if (found == nullptr) return SectionMissing(section, &errMsg);
-  if (key.empty()) {
-    *rightComment = found->rightComment;
-    return Ok;
-  }
-  IniItem* item = FindItem(found, key);
-  if (item == nullptr) return KeyMissing(key, &errMsg);
-  *rightComment = item->rightComment;
-  return Ok;
+  std::string* field = nullptr;
+  int code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
+                                "not find the section ", &field);
+  if (code == Ok) *rightComment = *field;
+  return code;
 }
 
 int IniFile::GetAllValues(const std::string& section, const std::string& key,

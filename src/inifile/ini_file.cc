@@ -68,6 +68,31 @@ int IniFile::LocateItem(const std::string& section, const std::string& key, IniI
   return Ok;
 }
 
+// The field that a comment getter or setter works on: the section's own for the empty key
+// (even beside an entry whose key is empty), else that of the first entry with the key.
+// The getters and the setters word a missing section differently, so the caller says how.
+int IniFile::LocateCommentField(const std::string& section, const std::string& key,
+                                std::string IniSection::*sectionField,
+                                std::string IniItem::*itemField, const char* sectionMissing,
+                                std::string** field) {
+  IniSection* found = FindSection(section);
+  if (found == nullptr) {
+    errMsg = sectionMissing + section;
+    return SectionNotFound;
+  }
+  if (key.empty()) {
+    *field = &(found->*sectionField);
+    return Ok;
+  }
+  IniItem* item = FindItem(found, key);
+  if (item == nullptr) {
+    errMsg = "not find the key " + key;
+    return KeyNotFound;
+  }
+  *field = &(item->*itemField);
+  return Ok;
+}
+
 int IniFile::LookupEntry(const std::string& section, const std::string& key, std::string* value,
                          std::string* comment) {
   IniItem* item = nullptr;

@@ -101,6 +101,9 @@ class IniFile {
   // Lookup (ini_file.cc).
   IniItem* FindItem(IniSection* section, const std::string& key);
   int LocateItem(const std::string& section, const std::string& key, IniItem** item);
+  int LocateCommentField(const std::string& section, const std::string& key,
+                         std::string IniSection::*sectionField, std::string IniItem::*itemField,
+                         const char* sectionMissing, std::string** field);
   // Called by every operation of the library that adds, removes or re-keys entries of a
   // section, or adds or removes sections, so that lookup structures can follow.
   void ItemsChanged(IniSection* section);

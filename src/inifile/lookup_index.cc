@@ -291,10 +291,7 @@ bool LookupIndex::SectionsAppended(const SectionList& sections) const {
 }
 
 // The reader appends sections without telling; appends are picked up here.
-void LookupIndex::SyncSections(const SectionList& sections) {
-  bool unchanged = sections.size() == sectionsIndexed &&
-                   (sectionsIndexed == 0 || sections.back().get() == lastSection);
-  if (!sectionsDirty && unchanged) return;
+void LookupIndex::ResyncSections(const SectionList& sections) {
   if (sectionsDirty || !SectionsAppended(sections)) {
     sectionTable.Clear();
     indexAt.clear();

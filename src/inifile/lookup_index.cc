@@ -44,36 +44,68 @@ IniSection* ScanSections(const SectionList& sections, const std::string& name) {
   return nullptr;
 }
 
-// Reads eight bytes (or fewer, zero-extended) as one number; byte order does not matter
-// for a hash that is only used within one process.
-uint64_t Load(const char* bytes, size_t count) {
-  uint64_t word = 0;
-  std::memcpy(&word, bytes, count);
+uint64_t Load8(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
   return word;
 }
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 32;
-  x *= 0xD6E8FEB86659FD93ULL;
-  x ^= x >> 32;
-  x *= 0xD6E8FEB86659FD93ULL;
-  return x ^ (x >> 32);
+uint64_t Load4(const char* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
 }
+
+// Both halves of the full product folded together: one multiplication mixes every input
+// bit into the high bits that pick a slot.
+uint64_t MultiplyFold(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+#else
+  uint64_t x = (a ^ (b >> 29)) * 0xBF58476D1CE4E5B9ULL;
+  x ^= (b + 0x9E3779B97F4A7C15ULL) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+#endif
+}
+
+constexpr uint64_t kSeed0 = 0xA0761D6478BD642FULL;
+constexpr uint64_t kSeed1 = 0xE7037ED1A0B428DBULL;
+constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
 
 }  // namespace
 
-// Keys and names are short: they are hashed eight bytes at a time, the last word
-// overlapping the one before, with no loop over single bytes.
+// Keys and names are short: up to 16 bytes take two loads (overlapping when shorter) and
+// one multiplication; byte order does not matter for a hash used only within one process.
 uint32_t PositionTable::Hash(std::string_view text) {
   const char* bytes = text.data();
   size_t size = text.size();
-  uint64_t hash = 0x9E3779B97F4A7C15ULL * (size + 1);
-  if (size <= 8) return static_cast<uint32_t>(Mix(hash ^ Load(bytes, size)));
-  for (size_t at = 0; at + 8 < size; at += 8) {
-    hash = (hash ^ Load(bytes + at, 8)) * 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 29;
+  uint64_t a, b;
+  uint64_t seed = kSeed0 ^ size;
+  if (size >= 8 && size <= 16) {
+    a = Load8(bytes);
+    b = Load8(bytes + size - 8);
+  } else if (size >= 4 && size < 8) {
+    a = Load4(bytes);
+    b = Load4(bytes + size - 4);
+  } else if (size > 0 && size < 4) {
+    a = static_cast<uint64_t>(static_cast<unsigned char>(bytes[0])) << 16 |
+        static_cast<uint64_t>(static_cast<unsigned char>(bytes[size / 2])) << 8 |
+        static_cast<unsigned char>(bytes[size - 1]);
+    b = 0;
+  } else if (size == 0) {
+    a = b = 0;
+  } else {
+    size_t at = 0;
+    for (; at + 16 < size; at += 16) {
+      seed = MultiplyFold(Load8(bytes + at) ^ kSeed1, Load8(bytes + at + 8) ^ seed);
+    }
+    a = Load8(bytes + size - 16);
+    b = Load8(bytes + size - 8);
   }
-  return static_cast<uint32_t>(Mix(hash ^ Load(bytes + size - 8, 8)));
+  uint64_t hash = MultiplyFold(a ^ kSeed1, b ^ seed);
+  hash = MultiplyFold(hash ^ kSeed2, size ^ kSeed1);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 void PositionTable::Clear() {
@@ -259,10 +291,7 @@ bool LookupIndex::SectionsAppended(const SectionList& sections) const {
 }
 
 // The reader appends sections without telling; appends are picked up here.
-void LookupIndex::SyncSections(const SectionList& sections) {
-  bool unchanged = sections.size() == sectionsIndexed &&
-                   (sectionsIndexed == 0 || sections.back().get() == lastSection);
-  if (!sectionsDirty && unchanged) return;
+void LookupIndex::ResyncSections(const SectionList& sections) {
   if (sectionsDirty || !SectionsAppended(sections)) {
     sectionTable.Clear();
     indexAt.clear();

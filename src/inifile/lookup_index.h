@@ -132,7 +132,13 @@ class LookupIndex {
   void FinishItems(IniSection* section, ItemIndex* index);
 
  private:
-  void SyncSections(const std::vector<std::unique_ptr<IniSection>>& sections);
+  // The usual case, that nothing changed since the last lookup, without a call.
+  void SyncSections(const std::vector<std::unique_ptr<IniSection>>& sections) {
+    bool unchanged = sections.size() == sectionsIndexed &&
+                     (sectionsIndexed == 0 || sections.back().get() == lastSection);
+    if (sectionsDirty || !unchanged) ResyncSections(sections);
+  }
+  void ResyncSections(const std::vector<std::unique_ptr<IniSection>>& sections);
   void AddSections(const std::vector<std::unique_ptr<IniSection>>& sections, size_t from);
   bool SectionsAppended(const std::vector<std::unique_ptr<IniSection>>& sections) const;
   // Builds the index from the list, with room for `room` entries (at least the list's).

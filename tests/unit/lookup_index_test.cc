@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -415,23 +414,8 @@ TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
   std::string text = "[big]\n";
   for (int i = 0; i < 300; ++i)
     text += "k" + std::to_string(i % 250) + "=" + std::to_string(i) + "\n";
-  std::thread writer([&] {
-    int fd = open(fifo.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-      if (wrote <= 0) break;
-      done += static_cast<size_t>(wrote);
-    }
-    close(fd);
-  });
   IniFile doc;
-  int code = doc.Load(fifo);
-  // Should the load not have opened the pipe, this lets the writer finish.
-  int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (unblock >= 0) close(unblock);
+  int code = testfiles::LoadThroughPipe(&doc, fifo, text);
   ASSERT_EQ(code, inifile::Ok);
   std::string value;
   ASSERT_EQ(doc.GetStringValue("big", "k7", &value), inifile::Ok);

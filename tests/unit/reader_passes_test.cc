@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "inifile/ini_file.h"
@@ -16,28 +15,9 @@
 namespace {
 
 using inifile::IniFile;
+using testfiles::LoadThroughPipe;
 using testfiles::TempDir;
 using testfiles::WriteFile;
-
-// Loads `path`, a pipe, while another thread writes `text` into it.
-int LoadThroughPipe(IniFile* doc, const std::string& path, const std::string& text) {
-  std::thread writer([&] {
-    int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-      if (wrote <= 0) break;
-      done += static_cast<size_t>(wrote);
-    }
-    close(fd);
-  });
-  int code = doc->Load(path);
-  int unblock = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // in case the load never opened it
-  writer.join();
-  if (unblock >= 0) close(unblock);
-  return code;
-}
 
 // The whole document as text, with the path in the message replaced, and a mark wherever a
 // lookup does not give the key's first entry.

@@ -3,7 +3,9 @@
 #ifndef QUELVANE_TESTS_UNIT_TEST_FILES_H_
 #define QUELVANE_TESTS_UNIT_TEST_FILES_H_
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inifile/ini_file.h"
@@ -74,6 +77,27 @@ inline int LoadText(inifile::IniFile* doc, const TempDir& dir, const std::string
   std::string path = dir.File("input.ini");
   WriteFile(path, text);
   return doc->Load(path);
+}
+
+// Loads `path`, a pipe, while another thread writes `text` into it.
+inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
+                           const std::string& text) {
+  std::thread writer([&] {
+    int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<size_t>(wrote);
+    }
+    close(fd);
+  });
+  int code = doc->Load(path);
+  int unblock = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // in case the load never opened it
+  writer.join();
+  if (unblock >= 0) close(unblock);
+  return code;
 }
 
 }  // namespace testfiles

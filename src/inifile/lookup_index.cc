@@ -13,9 +13,9 @@
 // of at most one append, one erase, or one erase and one append between two lookups in the
 // section. Not seen: several erases balanced by as many appends within the same capacity
 // between two lookups, and keys changed in place through the public fields. A position is
-// also believed only while the entry before it lacks the key and the entry there has the
-// key or another key of the same hash, and a key not found is looked for in the last entry:
-// checks that catch most of what the checks above cannot.
+// also believed only while the entry there has the key or another key of the same tag, and
+// a key not found is looked for in the last entry: cheap checks that catch some of what the
+// checks above cannot.
 #include "inifile/lookup_index.h"
 
 #include <algorithm>
@@ -69,6 +69,13 @@ uint64_t MultiplyFold(uint64_t a, uint64_t b) {
 #endif
 }
 
+// How many bits it takes to write `value`.
+unsigned BitsFor(uint64_t value) {
+  unsigned bits = 0;
+  while (bits < 64 && value >> bits != 0) ++bits;
+  return bits;
+}
+
 constexpr uint64_t kSeed0 = 0xA0761D6478BD642FULL;
 constexpr uint64_t kSeed1 = 0xE7037ED1A0B428DBULL;
 constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
@@ -112,20 +119,26 @@ void PositionTable::Clear() {
   slots.clear();
   count = 0;
   maxCount = 0;
+  positionBits = 0;
+  positionMask = 0;
+  tagMask = 0;
 }
 
-// A load of at most three quarters.
+// A load of at most three quarters. Positions 0 .. wanted - 1 are stored as 1 .. wanted.
 void PositionTable::Reset(size_t wanted) {
-  wanted = std::max<size_t>(wanted, 4);
+  wanted = std::min<size_t>(std::max<size_t>(wanted, 4), kMaxPositions);
   size_t size = wanted + wanted / 3 + 1;
   if (size > slots.capacity()) {
-    std::vector<uint64_t>().swap(slots);
+    std::vector<uint32_t>().swap(slots);
     slots.reserve(size);
-    PrefaultForWrite(slots.data(), size * sizeof(uint64_t));
+    PrefaultForWrite(slots.data(), size * sizeof(uint32_t));
   }
   slots.assign(size, 0);
   maxCount = wanted;
   count = 0;
+  positionBits = BitsFor(wanted);
+  positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
+  tagMask = positionBits >= 32 ? 0 : UINT32_MAX >> positionBits;
 }
 
 IniSection* LookupIndex::FindSection(const SectionList& sections, const std::string& name) {
@@ -164,7 +177,7 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
   }
   uint32_t position;
   PositionTable::Verdict verdict = index->table.Probe(
-      hash, [&](uint32_t at) { return Judge(list, at, key, hash); }, &position);
+      hash, [&](uint32_t at) { return Judge(index->table, list, at, key, hash); }, &position);
   // Not found, yet the last entry has the key: it was appended behind the index's back.
   bool appendedUnseen = verdict == PositionTable::kSkip && SameText(list.back().key, key);
   if (verdict == PositionTable::kStale || appendedUnseen) {
@@ -177,18 +190,17 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
   return verdict == PositionTable::kTake ? &list[position] : nullptr;
 }
 
-// A position stored for `key` (or for a key of the same hash) in an index that matches the
-// list's size, storage and last key. If entries were erased and appended directly since it
-// was built, the entry before the position holds the key (everything behind the erased
-// entry moved up by one), or the entry there no longer has the stored hash.
-PositionTable::Verdict LookupIndex::Judge(const std::vector<IniItem>& list, uint32_t at,
+// A position stored for `key` (or for a key of the same tag) in an index that matches the
+// list's size, storage and last keys. A position past the end, or an entry there whose key
+// no longer has the stored tag, shows that entries moved behind the index's back.
+PositionTable::Verdict LookupIndex::Judge(const PositionTable& table,
+                                          const std::vector<IniItem>& list, uint32_t at,
                                           const std::string& key, uint32_t hash) {
   if (at >= list.size()) return PositionTable::kStale;
-  bool here = SameText(list[at].key, key);
-  if (at > 0 && SameText(list[at - 1].key, key)) return PositionTable::kStale;
-  if (here) return PositionTable::kTake;
-  // Another key of the same hash, as the table was built; or a stranger moved in.
-  return PositionTable::Hash(list[at].key) == hash ? PositionTable::kSkip : PositionTable::kStale;
+  if (SameText(list[at].key, key)) return PositionTable::kTake;
+  // Another key of the same tag, as the table was built; or a stranger moved in.
+  return table.SameTag(PositionTable::Hash(list[at].key), hash) ? PositionTable::kSkip
+                                                                : PositionTable::kStale;
 }
 
 ItemIndex* LookupIndex::StartItems(IniSection* section, size_t expected) {

@@ -15,11 +15,12 @@
 
 namespace inifile {
 
-// Open addressing with linear probing. A slot holds the 32-bit hash of a text in its upper
-// half and position + 1 in its lower half (0: empty); the texts themselves stay in the list,
-// so the table costs 8 bytes a slot. Only the first position of each text is kept. The
-// whole hash is kept so that a probe can tell a key of the same hash from a stranger that
-// moved into the position (see LookupIndex::Judge).
+// Open addressing with linear probing. A 32-bit slot holds position + 1 in its low bits (0:
+// empty), as many as the table's positions need, and a tag of the text's hash in the bits
+// above; the texts themselves stay in the list, so the table costs 4 bytes a slot. Only the
+// first position of each text is kept. The tag lets a probe skip most strangers without
+// reading their text, and tell a key of the same tag from a stranger that moved into the
+// position (see LookupIndex::Judge).
 // The table is sized once for the positions it will take; one that runs out of room
 // refuses further entries and is rebuilt larger by its owner.
 class PositionTable {
@@ -28,8 +29,10 @@ class PositionTable {
 
   static uint32_t Hash(std::string_view text);
   void Clear();
-  // Empties the table and makes room for `count` texts.
+  // Empties the table and makes room for `count` texts at positions below `count`.
   void Reset(size_t count);
+  // Whether two hashes agree in the bits that the slots keep.
+  bool SameTag(uint32_t a, uint32_t b) const { return ((a ^ b) & tagMask) == 0; }
   size_t Count() const { return count; }
   // Asks the processor to fetch the slot where a search for `hash` starts.
   void Prefetch(uint32_t hash) const {
@@ -55,23 +58,30 @@ class PositionTable {
   Verdict Probe(uint32_t hash, Judge judge, uint32_t* position) const;
 
  private:
+  // The high bits of the hash pick the slot, its low bits make the tag.
   size_t SlotOf(uint32_t hash) const {
     return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
   }
+  uint32_t TagBits(uint32_t hash) const {
+    return static_cast<uint32_t>(static_cast<uint64_t>(hash & tagMask) << positionBits);
+  }
 
-  std::vector<uint64_t> slots;
+  std::vector<uint32_t> slots;
   size_t count = 0;
   size_t maxCount = 0;
+  unsigned positionBits = 0;
+  uint32_t positionMask = 0;  // of a slot
+  uint32_t tagMask = 0;       // of a hash
 };
 
 template <typename TextAt>
 bool PositionTable::Insert(uint32_t hash, uint32_t position, std::string_view text, TextAt textAt) {
   uint32_t found;
   if (Find(hash, text, textAt, &found)) return true;
-  if (count >= maxCount || position >= kMaxPositions) return false;
+  if (count >= maxCount || position >= positionMask) return false;
   size_t at = SlotOf(hash);
   while (slots[at] != 0) at = at + 1 == slots.size() ? 0 : at + 1;
-  slots[at] = static_cast<uint64_t>(hash) << 32 | (position + 1);
+  slots[at] = TagBits(hash) | (position + 1);
   ++count;
   return true;
 }
@@ -79,11 +89,12 @@ bool PositionTable::Insert(uint32_t hash, uint32_t position, std::string_view te
 template <typename Judge>
 PositionTable::Verdict PositionTable::Probe(uint32_t hash, Judge judge, uint32_t* position) const {
   if (slots.empty()) return kSkip;
+  uint32_t tag = TagBits(hash);
   for (size_t at = SlotOf(hash);; at = at + 1 == slots.size() ? 0 : at + 1) {
-    uint64_t slot = slots[at];
+    uint32_t slot = slots[at];
     if (slot == 0) return kSkip;
-    if (static_cast<uint32_t>(slot >> 32) != hash) continue;
-    uint32_t candidate = static_cast<uint32_t>(slot) - 1;
+    if ((slot & ~positionMask) != tag) continue;
+    uint32_t candidate = (slot & positionMask) - 1;
     Verdict verdict = judge(candidate);
     if (verdict != kSkip) {
       *position = candidate;
@@ -144,8 +155,8 @@ class LookupIndex {
   // Builds the index from the list, with room for `room` entries (at least the list's).
   static void Rebuild(IniSection* section, ItemIndex* index, size_t room);
   void InsertAhead(ItemIndex* index, const std::vector<IniItem>& list, size_t at);
-  static PositionTable::Verdict Judge(const std::vector<IniItem>& list, uint32_t at,
-                                      const std::string& key, uint32_t hash);
+  static PositionTable::Verdict Judge(const PositionTable& table, const std::vector<IniItem>& list,
+                                      uint32_t at, const std::string& key, uint32_t hash);
   static bool StillDescribes(const IniSection& section, const ItemIndex& index);
   static void Record(const IniSection& section, ItemIndex* index);
 

@@ -114,25 +114,40 @@ TEST_F(FullFileSystem, NewFileThatDoesNotFitIsNotLeftBehind) {
   EXPECT_EQ(dir.Listing(), "");
 }
 
-// The file size limit makes every write past it fail, as a full disk does.
+// The file size limit makes every write past it fail, as a full disk does: at once, or
+// only after the first pieces of a large text were written.
 TEST(SaveFailure, WriteLimitKeepsTheOldFile) {
+  for (rlim_t limit : {rlim_t{4096}, rlim_t{200 * 1024}}) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    WriteFile(path, kOld);
+    IniFile doc;
+    FillLarge(&doc);
+    struct rlimit before = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = limit;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int code = doc.SaveTo(path);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(code, inifile::WriteFailed) << limit;
+    EXPECT_EQ(ReadFile(path), kOld) << limit;
+    EXPECT_EQ(dir.Listing(), "settings.ini\n") << limit;
+  }
+}
+
+// A text of many write pieces arrives whole and in order.
+TEST(SaveSuccess, LargeDocumentIsWrittenWhole) {
   TempDir dir;
-  const std::string path = dir.File("settings.ini");
-  WriteFile(path, kOld);
   IniFile doc;
   FillLarge(&doc);
-  struct rlimit before = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = doc.SaveTo(path);
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(code, inifile::WriteFailed);
-  EXPECT_EQ(ReadFile(path), kOld);
-  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+  std::string expected = "[big]\n";
+  for (int i = 0; i < 300; ++i)
+    expected += "k" + std::to_string(i) + "=" + std::string(1000, 'v') + "\n";
+  ASSERT_EQ(doc.SaveTo(dir.File("big.ini")), inifile::Ok);
+  EXPECT_EQ(ReadFile(dir.File("big.ini")), expected);
 }
 
 TEST(SaveSuccess, ReplacesTheContentAndKeepsPermissionBits) {

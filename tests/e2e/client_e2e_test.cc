@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -282,15 +283,23 @@ TEST_F(ClientE2E, WithoutConfigFileLogsTheLoadFailureOnce) {
   EXPECT_EQ(ClientStdout(), "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6\n");
 }
 
-TEST_F(ClientE2E, AZeroOrNegativeSizeStillGivesAWindowThatCloses) {
-  WriteConfig(0, -5, server_.EntryUrl());
-  StartClient();
-  std::string id = WaitForWindow();
-  ASSERT_FALSE(id.empty());
-  Geometry geometry = CurrentGeometry(id);
-  EXPECT_GE(geometry.width, 1);
-  EXPECT_GE(geometry.height, 1);
-  CloseAndExpectExitZero(id);
+// Sizes near INT_MIN must not wrap round into a huge window when the frame is taken off.
+TEST_F(ClientE2E, AZeroOrNegativeSizeStillGivesASmallWindowThatCloses) {
+  for (Size size : {Size{0, -5}, Size{INT_MIN + 1, INT_MIN + 1}}) {
+    WriteConfig(size.width, size.height, server_.EntryUrl());
+    StartClient();
+    std::string id = WaitForWindow();
+    ASSERT_FALSE(id.empty()) << size.width;
+    // By the time the page has loaded, the frame has long been known and taken off.
+    std::string line;
+    EXPECT_TRUE(server_.WaitFor("EVENT load ", kStartTimeout, &line)) << size.width;
+    Geometry geometry = CurrentGeometry(id);
+    EXPECT_GE(geometry.width, 1) << size.width;
+    EXPECT_GE(geometry.height, 1) << size.width;
+    EXPECT_LT(geometry.width, 200) << size.width;
+    EXPECT_LT(geometry.height, 200) << size.width;
+    CloseAndExpectExitZero(id);
+  }
 }
 
 TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {

@@ -133,6 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 "put_Bounds 0,0,1904,1041"}}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
+// A size just above INT_MIN (which is CW_USEDEFAULT) leaves no client area; taking the
+// frame off must not wrap round.
+TEST(Resizing, SizeAtTheBottomOfTheIntRangeGivesAnEmptyRectangle) {
+  ClientRun run = RunClient(
+      ConfigFile::WithText("[window]\nwin_width=-2147483647\nwin_height=-2147483647\nurl=x\n"),
+      headless::Setup());
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(BoundsGiven(run), std::vector<std::string>{"put_Bounds 0,0,0,0"});
+}
+
 TEST(Resizing, SizeMessageCarriesTheClientAreaButTheRectangleIsReadAgain) {
   ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
                             [] { headless::WhenIdle([] { headless::Minimise(); }); });

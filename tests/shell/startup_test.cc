@@ -195,6 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "width=1226 height=-5",
                      "x",
                      {}},
+        // Saturated at the int range; the frame is taken off these without wrapping round.
+        SettingsCase{"HugeNegativeSizes",
+                     ConfigFile::WithText("[window]\nwin_width=-2147483648\n"
+                                          "win_height=-99999999999\nurl=x\n"),
+                     "width=-2147483648 height=-2147483648",
+                     "x",
+                     {}},
         SettingsCase{"ZeroWidth",
                      ConfigFile::WithText("[window]\nwin_width=0\nurl=x\n"),
                      "width=0 height=720",

@@ -56,6 +56,11 @@ void ReportIfResized(TopLevel* top) {
 
 // Once the window manager has framed the window, shrink the content so that the outer
 // size is the one asked for. Later size changes are the user's and are left alone.
+// The outer size less the frame, at least 1; wide enough that a size near INT_MIN can't wrap.
+int ContentSize(int outer, int frame) {
+  return static_cast<int>(std::max<long long>(1, static_cast<long long>(outer) - frame));
+}
+
 void ApplyFrameOnce(TopLevel* top) {
   if (top->frameApplied) return;
   GdkWindow* gdkWindow = gtk_widget_get_window(top->window);
@@ -66,8 +71,8 @@ void ApplyFrameOnce(TopLevel* top) {
   int frameHeight = frame.height - gdk_window_get_height(gdkWindow);
   if (frameWidth <= 0 && frameHeight <= 0) return;  // not framed (yet)
   top->frameApplied = true;
-  gtk_window_resize(GTK_WINDOW(top->window), std::max(1, top->outerWidth - frameWidth),
-                    std::max(1, top->outerHeight - frameHeight));
+  gtk_window_resize(GTK_WINDOW(top->window), ContentSize(top->outerWidth, frameWidth),
+                    ContentSize(top->outerHeight, frameHeight));
 }
 
 gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {

@@ -132,6 +132,11 @@ void UserChangedMainWindow(backend::ShowState state, const char* what) {
   if (ApplyShowState(S().lastWindow, state)) core::OnWindowResized(S().lastWindow);
 }
 
+// The outer size less the frame, at least 0; wide enough that a size near INT_MIN can't wrap.
+int InnerSize(int outer, int frame) {
+  return static_cast<int>(std::max<long long>(0, static_cast<long long>(outer) - frame));
+}
+
 }  // namespace
 
 void Start(const Setup& setup, int logFd) {
@@ -225,9 +230,9 @@ Rect ClientRect(WindowId window) {
   Rect rect;
   auto found = S().windows.find(window);
   if (found == S().windows.end() || found->second.minimised) return rect;
-  rect.right = std::max(0, found->second.outerWidth - 2 * headless::kFrameWidth);
-  rect.bottom =
-      std::max(0, found->second.outerHeight - headless::kFrameWidth - headless::kCaptionHeight);
+  rect.right = headless::InnerSize(found->second.outerWidth, 2 * headless::kFrameWidth);
+  rect.bottom = headless::InnerSize(found->second.outerHeight,
+                                    headless::kFrameWidth + headless::kCaptionHeight);
   return rect;
 }
 

@@ -65,7 +65,7 @@ bool ResolveLinks(const std::string& path, std::string* target) {
   return false;  // a loop of links
 }
 
-bool WriteAll(int fd, std::string_view text) {
+bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t wrote = write(fd, text.data() + done, text.size() - done);
@@ -79,18 +79,18 @@ bool WriteAll(int fd, std::string_view text) {
 // Devices and pipes cannot be flushed; only a real flush failure counts.
 bool Flush(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
 
-bool WriteFlushClose(int fd, const ContentSource& content) {
-  bool written = content([fd](std::string_view piece) { return WriteAll(fd, piece); }) && Flush(fd);
+bool WriteFlushClose(int fd, const std::string& text) {
+  bool written = WriteAll(fd, text) && Flush(fd);
   return close(fd) == 0 && written;
 }
 
 // For files that cannot be replaced: devices, pipes, and files in folders that allow no
 // new file. The old content is gone once the file is opened.
-int WriteInPlace(const std::string& target, const ContentSource& content, const std::string& path,
+int WriteInPlace(const std::string& target, const std::string& text, const std::string& path,
                  std::string* errMsg) {
   int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return OpenFailure(path, errMsg);
-  return WriteFlushClose(fd, content) ? Ok : WriteFailure(path, errMsg);
+  return WriteFlushClose(fd, text) ? Ok : WriteFailure(path, errMsg);
 }
 
 // Creates a new file beside the target, readable and writable as a plain new file would
@@ -123,15 +123,15 @@ void FlushFolder(const std::string& target) {
 }
 
 int ReplaceRegularFile(const std::string& target, bool exists, const struct stat& old,
-                       const ContentSource& content, const std::string& path, std::string* errMsg) {
+                       const std::string& text, const std::string& path, std::string* errMsg) {
   std::string tempPath;
   int fd = CreateTemp(target, &tempPath);
   if (fd < 0) {
     bool folderRefused = errno == EACCES || errno == EPERM;
-    return exists && folderRefused ? WriteInPlace(target, content, path, errMsg)
+    return exists && folderRefused ? WriteInPlace(target, text, path, errMsg)
                                    : OpenFailure(path, errMsg);
   }
-  bool written = (!exists || CopyOwnerAndMode(fd, old)) && WriteFlushClose(fd, content);
+  bool written = (!exists || CopyOwnerAndMode(fd, old)) && WriteFlushClose(fd, text);
   if (!written || rename(tempPath.c_str(), target.c_str()) != 0) {
     unlink(tempPath.c_str());
     return WriteFailure(path, errMsg);
@@ -146,7 +146,7 @@ int ReplaceRegularFile(const std::string& target, bool exists, const struct stat
 
 #ifndef _WIN32
 
-int ReplaceFileContent(const std::string& path, const ContentSource& content, std::string* errMsg) {
+int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
   std::string target;
   // A NUL inside the path would silently name a shorter path.
   if (path.empty() || path.find('\0') != std::string::npos || !ResolveLinks(path, &target)) {
@@ -155,26 +155,24 @@ int ReplaceFileContent(const std::string& path, const ContentSource& content, st
   struct stat old = {};
   bool exists = stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return OpenFailure(path, errMsg);
-  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, content, path, errMsg);
+  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, text, path, errMsg);
   // A file we may not write stays as it is, even where the folder would allow replacing it.
   if (exists && access(target.c_str(), W_OK) != 0) return OpenFailure(path, errMsg);
-  return ReplaceRegularFile(target, exists, old, content, path, errMsg);
+  return ReplaceRegularFile(target, exists, old, text, path, errMsg);
 }
 
 #else
 
 // Windows: a temporary file beside the target in text mode, then renamed over it.
-int ReplaceFileContent(const std::string& path, const ContentSource& content, std::string* errMsg) {
+int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
   if (path.empty() || path.find('\0') != std::string::npos) return OpenFailure(path, errMsg);
   std::string tempPath = path + ".tmp";
   std::FILE* file = std::fopen(tempPath.c_str(), "w");
   bool inPlace = file == nullptr;
   if (inPlace) file = std::fopen(path.c_str(), "w");
   if (file == nullptr) return OpenFailure(path, errMsg);
-  bool written = content([file](std::string_view piece) {
-                   return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
-                 }) &&
-                 std::fflush(file) == 0;
+  bool written =
+      std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
   written = std::fclose(file) == 0 && written;
   if (inPlace) return written ? Ok : WriteFailure(path, errMsg);
   // rename does not replace an existing file here: move the old one aside first and

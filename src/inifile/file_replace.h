@@ -3,23 +3,15 @@
 #ifndef QUELVANE_INIFILE_FILE_REPLACE_H_
 #define QUELVANE_INIFILE_FILE_REPLACE_H_
 
-#include <functional>
 #include <string>
-#include <string_view>
 
 namespace inifile {
 
-// Takes each piece of the content in order; false when it could not be written.
-using ContentSink = std::function<bool(std::string_view piece)>;
-// Produces the whole content into the sink, piece by piece, and stops with false as soon as
-// the sink refuses a piece. Pieces keep a large document from being copied whole in memory.
-using ContentSource = std::function<bool(const ContentSink& sink)>;
-
-// Writes the content as the whole new content of the file at path: Ok, OpenFailed when the
-// file cannot be created or opened for writing, WriteFailed when the content cannot be
-// written and made durable. errMsg is set on failure only. A symbolic link at path is kept
-// and the file it points to is replaced; an existing file keeps its permission bits.
-int ReplaceFileContent(const std::string& path, const ContentSource& content, std::string* errMsg);
+// Writes text as the whole new content of the file at path: Ok, OpenFailed when the file
+// cannot be created or opened for writing, WriteFailed when the content cannot be written
+// and made durable. errMsg is set on failure only. A symbolic link at path is kept and the
+// file it points to is replaced; an existing file keeps its permission bits.
+int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
 
 }  // namespace inifile
 

@@ -47,6 +47,13 @@ void AppendItem(const IniItem& item, const std::string& delimiter, std::string* 
   EndLine(text);
 }
 
+// A section's comment is written exactly as stored, with no line break added.
+void AppendSection(const IniSection& section, const std::string& delimiter, std::string* text) {
+  text->append(section.comment);
+  AppendHeader(section, delimiter, text);
+  for (const IniItem& item : section.items) AppendItem(item, delimiter, text);
+}
+
 void AppendLabelled(const char* label, const std::string& field, const char* end,
                     std::string* dump) {
   dump->append(label);
@@ -70,36 +77,26 @@ void AppendSectionDump(const IniSection& section, std::string* dump) {
   }
 }
 
-// Large enough that writing costs few calls, small enough not to show in the peak memory.
-constexpr size_t kPieceSize = 64 * 1024;
-
-// The text is handed on in pieces of about kPieceSize, each ending after an entry, so that
-// saving never holds a second copy of a large document. A section's comment is written
-// exactly as stored, with no line break added.
-bool WriteSections(const std::vector<std::unique_ptr<IniSection>>& sections,
-                   const std::string& delimiter, const ContentSink& sink) {
-  std::string piece;
-  piece.reserve(2 * kPieceSize);
-  for (const auto& section : sections) {
-    piece.append(section->comment);
-    AppendHeader(*section, delimiter, &piece);
-    for (const IniItem& item : section->items) {
-      AppendItem(item, delimiter, &piece);
-      if (piece.size() < kPieceSize) continue;
-      if (!sink(piece)) return false;
-      piece.clear();
-    }
+// At least the length of the text that AppendSection writes, so the text is allocated once.
+size_t SavedSizeOf(const IniSection& section, size_t delimiterSize) {
+  size_t size = section.comment.size() + section.name.size() + section.rightComment.size() +
+                delimiterSize + 4;
+  for (const IniItem& item : section.items) {
+    size += item.comment.size() + item.key.size() + item.value.size() + item.rightComment.size() +
+            delimiterSize + 4;
   }
-  return piece.empty() || sink(piece);
+  return size;
 }
 
 }  // namespace
 
 int IniFile::SaveTo(const std::string& path) {
-  auto content = [this](const ContentSink& sink) {
-    return WriteSections(sections, commentDelimiter, sink);
-  };
-  return ReplaceFileContent(path, content, &errMsg);
+  size_t size = 0;
+  for (const auto& section : sections) size += SavedSizeOf(*section, commentDelimiter.size());
+  std::string text;
+  text.reserve(size);
+  for (const auto& section : sections) AppendSection(*section, commentDelimiter, &text);
+  return ReplaceFileContent(path, text, &errMsg);
 }
 
 int IniFile::Save() { return SaveTo(filePath); }

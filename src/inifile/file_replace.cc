@@ -33,6 +33,7 @@ int WriteFailure(const std::string& path, std::string* errMsg) {
 
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxTempAttempts = 100;
+constexpr size_t kTempNameStart = 64;
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -96,8 +97,9 @@ int WriteInPlace(const std::string& target, const std::string& text, const std::
 // Creates a new file beside the target, readable and writable as a plain new file would
 // be (the umask applies); -1 with errno set when the folder allows none.
 int CreateTemp(const std::string& target, std::string* tempPath) {
-  std::string stem =
-      DirectoryOf(target) + "/." + BaseNameOf(target) + ".tmp-" + std::to_string(getpid()) + "-";
+  // Only the start of the target's name: a name near the system's limit leaves no room.
+  std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target).substr(0, kTempNameStart) +
+                     ".tmp-" + std::to_string(getpid()) + "-";
   static std::atomic<unsigned> counter{0};  // documents may be saved from several threads
   for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
     *tempPath = stem + std::to_string(counter++);

@@ -32,6 +32,10 @@ struct IniItem {
   std::string key, value, comment, rightComment;
 };
 
+// `items` may be appended to and erased from directly: the next lookup sees one such change
+// (or one erase with one append). A key or a section name changed in place is not seen by
+// the lookups of a section of 24 entries or more, or of a document of 12 sections or more;
+// rename through RemoveKey and SetValue, or RemoveSection, instead.
 struct IniSection {
   std::string name, comment, rightComment;
   std::vector<IniItem> items;

@@ -1,5 +1,7 @@
 // The reader: IniFile::Load and its parsing steps. The file is read in large blocks and
 // split into lines here, so that loading runs close to the speed of reading the file.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <vector>
 
@@ -46,6 +48,18 @@ int ForEachLine(std::FILE* file, char* block, bool* readFailed, OnLine onLine) {
   return onLine(carry);
 }
 
+// Only a regular file is sure to give the same bytes again, and to end: a device such as
+// /dev/urandom seeks too, but counting it first would never finish.
+bool CanBeReadTwice(std::FILE* file) {
+#if defined(_WIN32)
+  struct _stat64 info;
+  return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+#endif
+}
+
 // Room for the counted entries, faulted in at once when large.
 void ReserveEntries(std::vector<IniItem>* items, size_t count) {
   items->reserve(count);
@@ -84,8 +98,8 @@ int IniFile::Load(const std::string& path) {
 
 int IniFile::ReadLines(std::FILE* file) {
   LoadState state;
-  // Only a file that can be read again is counted first; a pipe is read once.
-  if (std::fseek(file, 0, SEEK_CUR) == 0) {
+  // Only a regular file is counted first; pipes and devices are read once.
+  if (CanBeReadTwice(file)) {
     state.entryCounts = CountEntries(file, state.block.get());
     if (std::fseek(file, 0, SEEK_SET) != 0) {
       errMsg = "read " + filePath + " file failed";

@@ -80,4 +80,12 @@ TEST(ReaderPasses, FileAndPipeGiveTheSameDocument) {
   }
 }
 
+// A device that seeks but never ends is read once, up to its first bad line: counting its
+// entries first would never finish.
+TEST(ReaderPasses, EndlessDeviceIsReadOnceToItsFirstBadLine) {
+  if (access("/dev/urandom", R_OK) != 0) GTEST_SKIP() << "no /dev/urandom here";
+  IniFile doc;
+  EXPECT_NE(doc.Load("/dev/urandom"), inifile::Ok);
+}
+
 }  // namespace

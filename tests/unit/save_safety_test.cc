@@ -138,7 +138,20 @@ TEST(SaveFailure, WriteLimitKeepsTheOldFile) {
   }
 }
 
-// A text of many write pieces arrives whole and in order.
+// The temporary file beside a target whose name is near the system's limit must still fit.
+TEST(SaveSuccess, ReplacesAFileWithAVeryLongName) {
+  TempDir dir;
+  const std::string path = dir.File(std::string(250, 'a') + ".ini");
+  WriteFile(path, kOld);
+  IniFile doc;
+  ASSERT_EQ(doc.Load(path), inifile::Ok);
+  ASSERT_EQ(doc.SetStringValue("old", "kept", "no"), inifile::Ok);
+  EXPECT_EQ(doc.Save(), inifile::Ok) << doc.GetErrMsg();
+  EXPECT_EQ(ReadFile(path), "[old]\nkept=no\n");
+  EXPECT_EQ(dir.Listing(), std::string(250, 'a') + ".ini\n");
+}
+
+// A large text arrives whole and in order.
 TEST(SaveSuccess, LargeDocumentIsWrittenWhole) {
   TempDir dir;
   IniFile doc;

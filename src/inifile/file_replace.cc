@@ -2,7 +2,11 @@
 // the target, is flushed to disk and then renamed over it, so a failure keeps the old file.
 #include "inifile/file_replace.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "inifile/ini_file.h"
 
@@ -11,8 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <climits>
 #endif
 
@@ -29,11 +31,12 @@ int WriteFailure(const std::string& path, std::string* errMsg) {
   return WriteFailed;
 }
 
+constexpr int kMaxTempAttempts = 100;
+constexpr size_t kTempNameStart = 64;  // of the target's name, in a temporary file's name
+
 #ifndef _WIN32
 
 constexpr int kMaxLinkHops = 40;
-constexpr int kMaxTempAttempts = 100;
-constexpr size_t kTempNameStart = 64;
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -165,35 +168,77 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
 
 #else
 
-// Windows: a temporary file beside the target in text mode, then renamed over it.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
-  if (path.empty() || path.find('\0') != std::string::npos) return OpenFailure(path, errMsg);
-  std::string tempPath = path + ".tmp";
-  std::FILE* file = std::fopen(tempPath.c_str(), "w");
-  bool inPlace = file == nullptr;
-  if (inPlace) file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return OpenFailure(path, errMsg);
+  return ReplaceFileContentPortably(path, text, errMsg);
+}
+
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name beside the target, hidden and short, that no file has yet: checked, not reserved,
+// as the standard library cannot create a file exclusively everywhere.
+bool FreeTempName(const std::string& path, std::string* tempPath) {
+  static std::atomic<unsigned> counter{0};
+  fs::path target(path);
+  std::string start = target.filename().string().substr(0, kTempNameStart);
+  for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
+    fs::path temp = target.parent_path() / ("." + start + ".tmp-" + std::to_string(counter++));
+    std::error_code error;
+    if (!fs::exists(temp, error) && !error) {
+      *tempPath = temp.string();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WriteText(std::FILE* file, const std::string& text) {
   bool written =
       std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-  written = std::fclose(file) == 0 && written;
-  if (inPlace) return written ? Ok : WriteFailure(path, errMsg);
-  // rename does not replace an existing file here: move the old one aside first and
-  // put it back if the new one cannot take its place.
-  if (written && std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    std::string aside = path + ".old.tmp";
-    std::remove(aside.c_str());
-    bool movedAside = std::rename(path.c_str(), aside.c_str()) == 0;
-    written = std::rename(tempPath.c_str(), path.c_str()) == 0;
-    if (!written && movedAside) std::rename(aside.c_str(), path.c_str());
-    if (written) std::remove(aside.c_str());
+  return std::fclose(file) == 0 && written;
+}
+
+// Opened for writing without being emptied: whether the file itself may be written.
+bool MayWrite(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r+");
+  if (file != nullptr) std::fclose(file);
+  return file != nullptr;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::rename(from, to, error);  // replaces an existing target
+  return !error;
+}
+
+}  // namespace
+
+// Text mode, so that line ends are the system's own. A folder that allows no new file falls
+// back to writing the file in place; a file that may not be written stays as it is.
+int ReplaceFileContentPortably(const std::string& path, const std::string& text,
+                               std::string* errMsg) {
+  std::error_code error;
+  std::string tempPath;
+  if (path.empty() || path.find('\0') != std::string::npos || fs::is_directory(path, error) ||
+      (fs::exists(path, error) && !MayWrite(path)) || !FreeTempName(path, &tempPath)) {
+    return OpenFailure(path, errMsg);
   }
-  if (!written) {
+  errno = 0;
+  std::FILE* file = std::fopen(tempPath.c_str(), "w");
+  if (file == nullptr) {
+    bool folderRefused = errno == EACCES && fs::is_regular_file(path, error);
+    file = folderRefused ? std::fopen(path.c_str(), "w") : nullptr;
+    if (file == nullptr) return OpenFailure(path, errMsg);
+    return WriteText(file, text) ? Ok : WriteFailure(path, errMsg);
+  }
+  if (!WriteText(file, text) || !RenameOver(tempPath, path)) {
     std::remove(tempPath.c_str());
     return WriteFailure(path, errMsg);
   }
   return Ok;
 }
-
-#endif
 
 }  // namespace inifile

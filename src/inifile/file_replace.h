@@ -13,6 +13,12 @@ namespace inifile {
 // file it points to is replaced; an existing file keeps its permission bits.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
 
+// The same with the standard library only: a temporary file beside the target, renamed over
+// it, without flushing to disk or keeping links and permission bits. What Windows uses;
+// built everywhere so that it is tested everywhere.
+int ReplaceFileContentPortably(const std::string& path, const std::string& text,
+                               std::string* errMsg);
+
 }  // namespace inifile
 
 #endif  // QUELVANE_INIFILE_FILE_REPLACE_H_

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
 #include "test_files.h"
 
@@ -235,18 +237,22 @@ TEST(SaveSuccess, SymbolicLinksAreKeptAndTheirTargetReplaced) {
   EXPECT_EQ(doc.SaveTo(dir.File("loop-a")), inifile::OpenFailed);
 }
 
-// Runs the save as the unprivileged user "nobody" in a child process, since root passes
+// Runs a save as the unprivileged user "nobody" in a child process, since root passes
 // every permission check; returns the save's code, or -1 when that is not possible.
-int SaveAsNobody(IniFile* doc, const std::string& path) {
+int AsNobody(const std::function<int()>& save) {
   const uid_t nobody = 65534;
   pid_t child = fork();
   if (child == 0) {
     if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
-    _exit(doc->SaveTo(path));
+    _exit(save());
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+int SaveAsNobody(IniFile* doc, const std::string& path) {
+  return AsNobody([&] { return doc->SaveTo(path); });
 }
 
 TEST(SavePermissions, WritableFileInAFolderThatAllowsNoNewFileIsWrittenInPlace) {
@@ -281,6 +287,84 @@ TEST(SavePermissions, FileThatMayNotBeWrittenIsNotReplacedThroughItsFolder) {
   EXPECT_EQ(SaveAsNobody(&doc, path), inifile::OpenFailed);
   EXPECT_EQ(ReadFile(path), kOld);
   EXPECT_EQ(dir.Listing(), "settings.ini\n");
+}
+
+// The replacement that Windows uses, built and checked here too: a temporary file of a name
+// no file has, renamed over the target.
+TEST(PortableReplace, ReplacesTheTargetAndLeavesFilesOfSimilarNamesAlone) {
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  WriteFile(path + ".tmp", "mine");
+  WriteFile(path + ".old.tmp", "mine too");
+  std::string errMsg = "earlier";
+  EXPECT_EQ(inifile::ReplaceFileContentPortably(path, "[new]\n", &errMsg), inifile::Ok);
+  EXPECT_EQ(errMsg, "earlier");
+  EXPECT_EQ(ReadFile(path), "[new]\n");
+  EXPECT_EQ(ReadFile(path + ".tmp"), "mine");
+  EXPECT_EQ(ReadFile(path + ".old.tmp"), "mine too");
+  EXPECT_EQ(dir.Listing(), "settings.ini\nsettings.ini.old.tmp\nsettings.ini.tmp\n");
+
+  const std::string fresh = dir.File(std::string(250, 'n') + ".ini");
+  EXPECT_EQ(inifile::ReplaceFileContentPortably(fresh, "a=b\n", &errMsg), inifile::Ok);
+  EXPECT_EQ(ReadFile(fresh), "a=b\n");
+}
+
+TEST(PortableReplace, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  struct Case {
+    std::string path;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {{dir.File("missing/settings.ini"), inifile::OpenFailed, "open "},
+                        {dir.path(), inifile::OpenFailed, "open "},
+                        {"", inifile::OpenFailed, "open "}};
+  for (const Case& c : cases) {
+    std::string errMsg;
+    EXPECT_EQ(inifile::ReplaceFileContentPortably(c.path, "[new]\n", &errMsg), c.code) << c.path;
+    EXPECT_EQ(errMsg, c.message + c.path + " file failed");
+  }
+
+  struct rlimit before = {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string errMsg;
+  int code = inifile::ReplaceFileContentPortably(path, std::string(100000, 'x'), &errMsg);
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, inifile::WriteFailed);
+  EXPECT_EQ(errMsg, "write " + path + " file failed");
+  EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+}
+
+TEST(PortableReplace, FolderAndFilePermissionsDecideAsInTheFullReplacement) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
+  std::string errMsg;
+  auto replace = [&] { return inifile::ReplaceFileContentPortably(path, "[new]\n", &errMsg); };
+  EXPECT_EQ(AsNobody(replace), inifile::Ok);
+  EXPECT_EQ(ReadFile(path), "[new]\n");
+
+  TempDir open;
+  ASSERT_EQ(chown(open.path().c_str(), 65534, 65534), 0);  // nobody may add files here
+  const std::string locked = open.File("settings.ini");
+  WriteFile(locked, kOld);  // but root's file is read-only to nobody
+  ASSERT_EQ(chmod(locked.c_str(), 0644), 0);
+  EXPECT_EQ(AsNobody([&] { return inifile::ReplaceFileContentPortably(locked, "x\n", &errMsg); }),
+            inifile::OpenFailed);
+  EXPECT_EQ(ReadFile(locked), kOld);
+  EXPECT_EQ(open.Listing(), "settings.ini\n");
 }
 
 }  // namespace

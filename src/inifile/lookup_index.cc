@@ -193,7 +193,7 @@ IniItem* LookupIndex::FindItem(IniSection* section, const std::string& key) {
 // A position stored for `key` (or for a key of the same tag) in an index that matches the
 // list's size, storage and last keys. A position past the end, or an entry there whose key
 // no longer has the stored tag, shows that entries moved behind the index's back.
-PositionTable::Verdict LookupIndex::Judge(const PositionTable& table,
+inline PositionTable::Verdict LookupIndex::Judge(const PositionTable& table,
                                           const std::vector<IniItem>& list, uint32_t at,
                                           const std::string& key, uint32_t hash) {
   if (at >= list.size()) return PositionTable::kStale;
@@ -357,7 +357,7 @@ void LookupIndex::Rebuild(IniSection* section, ItemIndex* index, size_t room) {
   Record(*section, index);
 }
 
-bool LookupIndex::StillDescribes(const IniSection& section, const ItemIndex& index) {
+inline bool LookupIndex::StillDescribes(const IniSection& section, const ItemIndex& index) {
   const std::vector<IniItem>& list = section.items;
   if (list.size() != index.size || list.data() != index.data) return false;
   if (list.empty()) return true;

@@ -116,6 +116,20 @@ TEST_F(FullFileSystem, NewFileThatDoesNotFitIsNotLeftBehind) {
   EXPECT_EQ(dir.Listing(), "");
 }
 
+// Runs a save with writes past `limit` bytes failing, as on a full disk; -1 when the limit
+// cannot be set.
+int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& save) {
+  struct rlimit before = {};
+  if (getrlimit(RLIMIT_FSIZE, &before) != 0) return -1;
+  struct rlimit small = before;
+  small.rlim_cur = limit;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  int code = setrlimit(RLIMIT_FSIZE, &small) == 0 ? save() : -1;
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  return code;
+}
+
 // The file size limit makes every write past it fail, as a full disk does: at once, or
 // only after the first pieces of a large text were written.
 TEST(SaveFailure, WriteLimitKeepsTheOldFile) {
@@ -125,16 +139,8 @@ TEST(SaveFailure, WriteLimitKeepsTheOldFile) {
     WriteFile(path, kOld);
     IniFile doc;
     FillLarge(&doc);
-    struct rlimit before = {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit small = before;
-    small.rlim_cur = limit;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int code = doc.SaveTo(path);
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(code, inifile::WriteFailed) << limit;
+    EXPECT_EQ(UnderFileSizeLimit(limit, [&] { return doc.SaveTo(path); }), inifile::WriteFailed)
+        << limit;
     EXPECT_EQ(ReadFile(path), kOld) << limit;
     EXPECT_EQ(dir.Listing(), "settings.ini\n") << limit;
   }
@@ -251,42 +257,57 @@ int AsNobody(const std::function<int()>& save) {
   return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
 }
 
-int SaveAsNobody(IniFile* doc, const std::string& path) {
-  return AsNobody([&] { return doc->SaveTo(path); });
+// Both ways of replacing a file: the full one of SaveTo, and the portable one that Windows
+// uses; the permission cases must come out the same for each. Each writes "[new]\nk=<value>\n".
+struct Replacer {
+  const char* name;
+  int (*replace)(const std::string& path, const std::string& value);
+};
+
+int SaveDocument(const std::string& path, const std::string& value) {
+  IniFile doc;
+  doc.SetValue("new", "k", value, "");
+  return doc.SaveTo(path);
 }
+
+int ReplacePortably(const std::string& path, const std::string& value) {
+  std::string errMsg;
+  return inifile::ReplaceFileContentPortably(path, "[new]\nk=" + value + "\n", &errMsg);
+}
+
+const Replacer kReplacers[] = {{"SaveTo", SaveDocument}, {"portable", ReplacePortably}};
 
 TEST(SavePermissions, WritableFileInAFolderThatAllowsNoNewFileIsWrittenInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  TempDir dir;
-  const std::string path = dir.File("settings.ini");
-  WriteFile(path, kOld);
-  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
-  IniFile doc;
-  doc.SetValue("new", "k", "v", "");
-  EXPECT_EQ(SaveAsNobody(&doc, path), inifile::Ok);
-  EXPECT_EQ(ReadFile(path), "[new]\nk=v\n");
-  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+  for (const Replacer& r : kReplacers) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini");
+    WriteFile(path, kOld);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
+    EXPECT_EQ(AsNobody([&] { return r.replace(path, "v"); }), inifile::Ok) << r.name;
+    EXPECT_EQ(ReadFile(path), "[new]\nk=v\n") << r.name;
+    EXPECT_EQ(dir.Listing(), "settings.ini\n") << r.name;
 
-  // Without write access to the file either, nothing is written.
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  doc.SetValue("new", "k", "w", "");
-  EXPECT_EQ(SaveAsNobody(&doc, path), inifile::OpenFailed);
-  EXPECT_EQ(ReadFile(path), "[new]\nk=v\n");
+    // Without write access to the file either, nothing is written.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(AsNobody([&] { return r.replace(path, "w"); }), inifile::OpenFailed) << r.name;
+    EXPECT_EQ(ReadFile(path), "[new]\nk=v\n") << r.name;
+  }
 }
 
 TEST(SavePermissions, FileThatMayNotBeWrittenIsNotReplacedThroughItsFolder) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  TempDir dir;
-  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // nobody may add files here
-  const std::string path = dir.File("settings.ini");
-  WriteFile(path, kOld);
-  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // but root's file is read-only to nobody
-  IniFile doc;
-  doc.SetValue("new", "k", "v", "");
-  EXPECT_EQ(SaveAsNobody(&doc, path), inifile::OpenFailed);
-  EXPECT_EQ(ReadFile(path), kOld);
-  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+  for (const Replacer& r : kReplacers) {
+    TempDir dir;
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // nobody may add files here
+    const std::string path = dir.File("settings.ini");
+    WriteFile(path, kOld);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // but root's file is read-only to nobody
+    EXPECT_EQ(AsNobody([&] { return r.replace(path, "v"); }), inifile::OpenFailed) << r.name;
+    EXPECT_EQ(ReadFile(path), kOld) << r.name;
+    EXPECT_EQ(dir.Listing(), "settings.ini\n") << r.name;
+  }
 }
 
 // The replacement that Windows uses, built and checked here too: a temporary file of a name
@@ -314,57 +335,25 @@ TEST(PortableReplace, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir.File("settings.ini");
   WriteFile(path, kOld);
-  struct Case {
-    std::string path;
-    int code;
-    const char* message;
-  };
-  const Case cases[] = {{dir.File("missing/settings.ini"), inifile::OpenFailed, "open "},
-                        {dir.path(), inifile::OpenFailed, "open "},
-                        {"", inifile::OpenFailed, "open "}};
-  for (const Case& c : cases) {
+  for (const std::string& unopenable :
+       {dir.File("missing/settings.ini"), dir.path(), std::string()}) {
     std::string errMsg;
-    EXPECT_EQ(inifile::ReplaceFileContentPortably(c.path, "[new]\n", &errMsg), c.code) << c.path;
-    EXPECT_EQ(errMsg, c.message + c.path + " file failed");
+    EXPECT_EQ(inifile::ReplaceFileContentPortably(unopenable, "[new]\n", &errMsg),
+              inifile::OpenFailed)
+        << unopenable;
+    EXPECT_EQ(errMsg, "open " + unopenable + " file failed");
   }
 
-  struct rlimit before = {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 4096;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string errMsg;
-  int code = inifile::ReplaceFileContentPortably(path, std::string(100000, 'x'), &errMsg);
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(code, inifile::WriteFailed);
+  EXPECT_EQ(UnderFileSizeLimit(4096,
+                               [&] {
+                                 return inifile::ReplaceFileContentPortably(
+                                     path, std::string(100000, 'x'), &errMsg);
+                               }),
+            inifile::WriteFailed);
   EXPECT_EQ(errMsg, "write " + path + " file failed");
   EXPECT_EQ(ReadFile(path), kOld);
   EXPECT_EQ(dir.Listing(), "settings.ini\n");
-}
-
-TEST(PortableReplace, FolderAndFilePermissionsDecideAsInTheFullReplacement) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  TempDir dir;
-  const std::string path = dir.File("settings.ini");
-  WriteFile(path, kOld);
-  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
-  std::string errMsg;
-  auto replace = [&] { return inifile::ReplaceFileContentPortably(path, "[new]\n", &errMsg); };
-  EXPECT_EQ(AsNobody(replace), inifile::Ok);
-  EXPECT_EQ(ReadFile(path), "[new]\n");
-
-  TempDir open;
-  ASSERT_EQ(chown(open.path().c_str(), 65534, 65534), 0);  // nobody may add files here
-  const std::string locked = open.File("settings.ini");
-  WriteFile(locked, kOld);  // but root's file is read-only to nobody
-  ASSERT_EQ(chmod(locked.c_str(), 0644), 0);
-  EXPECT_EQ(AsNobody([&] { return inifile::ReplaceFileContentPortably(locked, "x\n", &errMsg); }),
-            inifile::OpenFailed);
-  EXPECT_EQ(ReadFile(locked), kOld);
-  EXPECT_EQ(open.Listing(), "settings.ini\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Replacing a file's whole content safely: the new text goes to a temporary file beside
-// the target, is flushed to disk and then renamed over it, so a failure keeps the old file.
+// the target, is flushed to disk where the system allows, and is renamed over it, so that a
+// failure keeps the old file.
 #include "inifile/file_replace.h"
 
 #include <atomic>

@@ -119,9 +119,11 @@ class IndexVersusScan {
       const ModelSection* first = ModelFind(&model, model[i].name);
       ASSERT_NE(section, nullptr) << model[i].name;
       ASSERT_EQ(section->items.size(), first->items.size()) << model[i].name;
-      for (size_t k = 0; k < first->items.size(); ++k) {
-        ASSERT_EQ(section->items[k].key, first->items[k].key);
-        ASSERT_EQ(section->items[k].value, first->items[k].value);
+      auto expected = first->items.begin();
+      for (const IniItem& item : *section) {  // the const iteration
+        ASSERT_EQ(item.key, expected->key);
+        ASSERT_EQ(item.value, expected->value);
+        ++expected;
       }
       LookupIn(model[i].name);
     }

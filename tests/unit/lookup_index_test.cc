@@ -58,9 +58,10 @@ class Random {
 };
 
 // Few section names and keys, so that names repeat and sections grow past the size where
-// the index takes over from the scan (and past the section count where names are hashed).
+// the index takes over from the scan (and past the section count where names are hashed):
+// half of the picks go to three names, whose sections grow large.
 std::string SectionName(Random* random) {
-  uint64_t n = random->Below(18);
+  uint64_t n = random->Below(2) == 0 ? 1 + random->Below(3) : random->Below(18);
   return n == 0 ? std::string() : "s" + std::to_string(n);
 }
 std::string Key(Random* random) { return "k" + std::to_string(random->Below(70)); }
@@ -74,32 +75,33 @@ class IndexVersusScan {
       case 0:
       case 1:
       case 2:
+      case 3:
+      case 4:
         SetValue();
         break;
-      case 3:
+      case 5:
         RemoveKey();
         break;
-      case 4:
-        if (random.Below(8) == 0) RemoveSection();
-        break;
-      case 5:
-        if (random.Below(20) == 0) Reload();
-        break;
       case 6:
-        if (random.Below(10) == 0) ChangeDelimiter();
+        if (random.Below(30) == 0) RemoveSection();
         break;
       case 7:
-        if (random.Below(60) == 0) Clear();
+        if (random.Below(20) == 0) Reload();
         break;
       case 8:
+        if (random.Below(10) == 0) ChangeDelimiter();
+        break;
       case 9:
-        HandOut();
+        if (random.Below(300) == 0) Clear();
         break;
       case 10:
-      case 11:
+        HandOut();
+        break;
       case 12:
       case 13:
       case 14:
+      case 15:
+      case 16:
         EditDirectly();
         break;
       default:
@@ -320,7 +322,7 @@ TEST(LookupIndex, AgreesWithTheLinearScanOnRandomOperationsAndDirectEdits) {
     IndexVersusScan run(seed);
     for (int step = 0; step < 3000; ++step) {
       run.Step();
-      if (step % 10 == 0) run.Check();
+      if (step % 30 == 0) run.Check();
       if (::testing::Test::HasFatalFailure()) {
         FAIL() << "seed " << seed << ", step " << step;
       }

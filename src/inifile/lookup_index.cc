@@ -7,6 +7,18 @@
 #include "inifile/text.h"
 
 namespace inifile {
+namespace {
+
+// A list's keys as the position tables read them.
+auto KeysOf(const std::vector<IniItem>& items) {
+  return [&items](uint32_t at) -> std::string_view { return items[at].key; };
+}
+
+auto IsKeyAt(const std::vector<IniItem>& items, const std::string& key) {
+  return [&items, &key](uint32_t at) { return SameText(items[at].key, key); };
+}
+
+}  // namespace
 
 LookupIndex::LookupIndex(const SectionList* sections) : sections(*sections) {}
 
@@ -61,13 +73,10 @@ IniItem* LookupIndex::FindItem(size_t position, const std::string& key) {
       items.size() > PositionTable::kMaxPositions) {
     return ScanItems(section, key);
   }
-  // The slot is fetched while a table that is not yet built is built.
-  uint32_t hash = PositionTable::Hash(key);
-  state.keys.Prefetch(hash);
   if (!state.indexed) IndexKeys(position, items.size() + items.size() / 4 + 16);
-  auto isKey = [&](uint32_t at) { return SameText(items[at].key, key); };
   uint32_t found;
-  return state.keys.Find(hash, isKey, &found) ? &items[found] : nullptr;
+  if (!state.keys.Find(PositionTable::Hash(key), IsKeyAt(items, key), &found)) return nullptr;
+  return &items[found];
 }
 
 void LookupIndex::HandOut(size_t position) {
@@ -107,8 +116,7 @@ void LookupIndex::ItemAppended(size_t position) {
   if (filler.Filling() && position == filling) {
     const std::vector<IniItem>& items = sections[position]->items;
     uint32_t last = static_cast<uint32_t>(items.size() - 1);
-    filler.Add(last, items[last].key,
-               [&items](uint32_t at) -> std::string_view { return items[at].key; });
+    filler.Add(last, items[last].key, KeysOf(items));
   } else if (state.indexed) {
     AppendKey(position, &state);
   }
@@ -123,8 +131,7 @@ void LookupIndex::AppendKey(size_t position, SectionState* state) {
   }
   uint32_t last = static_cast<uint32_t>(items.size() - 1);
   const std::string& key = items[last].key;
-  auto isKey = [&](uint32_t at) { return SameText(items[at].key, key); };
-  if (!state->keys.Insert(PositionTable::Hash(key), last, isKey))
+  if (!state->keys.Insert(PositionTable::Hash(key), last, IsKeyAt(items, key)))
     IndexKeys(position, 2 * items.size());
 }
 
@@ -143,8 +150,7 @@ void LookupIndex::StartLoading(size_t position, size_t expected) {
 void LookupIndex::FinishLoading() {
   if (!filler.Filling()) return;
   const std::vector<IniItem>& items = sections[filling]->items;
-  bool complete =
-      filler.Finish([&items](uint32_t at) -> std::string_view { return items[at].key; });
+  bool complete = filler.Finish(KeysOf(items));
   SectionState& state = states[filling];
   if (complete && items.size() <= PositionTable::kMaxPositions) {
     state.indexed = true;
@@ -171,7 +177,7 @@ void LookupIndex::IndexNames() {
 void LookupIndex::IndexKeys(size_t position, size_t room) {
   const std::vector<IniItem>& items = sections[position]->items;
   SectionState& state = states[position];
-  auto keyAt = [&items](uint32_t at) -> std::string_view { return items[at].key; };
+  auto keyAt = KeysOf(items);
   state.keys.Reset(std::max(room, items.size()));
   PositionFiller rebuild;
   rebuild.Start(&state.keys);

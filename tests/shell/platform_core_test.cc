@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "client_run.h"
-#include "platform/common/call_log.h"
 #include "platform/common/core.h"
 #include "platform/common/module.h"
 #include "platform/webview2.h"
@@ -17,7 +16,7 @@ namespace {
 
 // What the test's window procedure saw, as log lines.
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_USER) platform::LogCall("proc WM_USER " + std::to_string(wParam));
+  if (message == WM_USER) headless::Note("proc WM_USER " + std::to_string(wParam));
   if (message == WM_DESTROY) PostQuitMessage(7);
   return DefWindowProcW(hWnd, message, wParam, lParam);
 }
@@ -39,7 +38,7 @@ HWND MakeTestWindow() {
 int RunLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) {
-    platform::LogCall("got " + std::to_string(msg.message));
+    headless::Note("got " + std::to_string(msg.message));
     DispatchMessageW(&msg);
   }
   return static_cast<int>(msg.wParam);
@@ -55,7 +54,7 @@ TEST(PlatformCore, SentMessagesRunAtOncePostedOnesFromTheLoopThenTheQuitMessage)
         SendMessageW(hWnd, WM_USER, 2, 0);
         PostQuitMessage(3);  // read only after the posted message ahead of it
         PostMessageW(hWnd, WM_USER, 4, 0);
-        platform::LogCall("loop");
+        headless::Note("loop");
         return RunLoop();
       });
   ASSERT_TRUE(run.exited);
@@ -152,13 +151,13 @@ class CountedHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCo
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG left = --refs;
     if (left == 0) {
-      platform::LogCall("handler gone");
+      headless::Note("handler gone");
       delete this;
     }
     return left;
   }
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment* environment) override {
-    platform::LogCall(std::string("handler invoked") + (environment ? " with environment" : ""));
+    headless::Note(std::string("handler invoked") + (environment ? " with environment" : ""));
     return S_OK;
   }
 
@@ -176,7 +175,7 @@ TEST(PlatformCore, CompletionHoldsItsHandlerUntilInvokeRanOnTheLoop) {
         auto* handler = new CountedHandler;
         CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
         handler->Release();
-        platform::LogCall("caller let go");
+        headless::Note("caller let go");
         return RunLoop();
       });
   ASSERT_TRUE(run.exited);

@@ -1,10 +1,9 @@
-// Reference counting for the layer's COM objects, with a count of the objects alive that
-// tests read to see that nothing is left holding a reference.
+// The base of the layer's COM objects: reference counting and interface lookup written
+// once, with a count of the objects alive that tests read to see that nothing is left.
 #ifndef QUELVANE_PLATFORM_COMMON_COM_H_
 #define QUELVANE_PLATFORM_COMMON_COM_H_
 
-#include <utility>
-
+#include "platform/common/observer.h"
 #include "platform/webview2.h"
 
 namespace platform {
@@ -12,59 +11,48 @@ namespace platform {
 // How many of the layer's COM objects (environment, controller, view, settings) are alive.
 int LiveComObjects();
 
-// The count of one object: starts at 1 for its maker, counts the object as alive while it
-// exists, and records each release (with the count left and the objects still alive).
-class RefCount {
- public:
-  explicit RefCount(const char* typeName);
-  ~RefCount();
-  RefCount(const RefCount&) = delete;
-  RefCount& operator=(const RefCount&) = delete;
+// Counts one more or one fewer object alive; returns the count after the change.
+int AddLiveObject();
+int DropLiveObject();
 
-  ULONG Add();
-  ULONG Drop();  // the caller deletes its object when this returns 0
+// Implements IUnknown for `Derived`, which implements `Interface`: answers IUnknown and
+// `Interface`'s own id, starts with one reference for its maker and deletes the object
+// when the last reference goes. Derived keeps its destructor private and befriends
+// ComObject so that objects die through Release only.
+template <class Derived, class Interface>
+class ComObject : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, ownId)) {
+      AddRef();
+      *object = static_cast<Interface*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --count;
+    Observer().OnObjectReleased(typeName, left);
+    if (left == 0) delete static_cast<Derived*>(this);
+    return left;
+  }
+
+ protected:
+  // `typeName` (a literal) names the interface to the observer; `ownId` is its id.
+  ComObject(const char* typeName, REFIID ownId) : typeName(typeName), ownId(ownId) {
+    Observer().OnObjectCreated(typeName, AddLiveObject());
+  }
+  ~ComObject() { Observer().OnObjectDestroyed(typeName, DropLiveObject()); }
+  ComObject(const ComObject&) = delete;
+  ComObject& operator=(const ComObject&) = delete;
 
  private:
   const char* typeName;
+  REFIID ownId;
   ULONG count = 1;
-};
-
-// A reference the layer itself holds; releases on reset and destruction.
-template <class T>
-class Held {
- public:
-  Held() = default;
-  explicit Held(T* object) : object(object) {
-    if (object != nullptr) object->AddRef();
-  }
-  ~Held() { Reset(); }
-  Held(const Held& other) : Held(other.object) {}
-  Held& operator=(const Held& other) {
-    Held copy(other);
-    *this = std::move(copy);
-    return *this;
-  }
-  Held(Held&& other) noexcept : object(other.object) { other.object = nullptr; }
-  Held& operator=(Held&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      object = other.object;
-      other.object = nullptr;
-    }
-    return *this;
-  }
-
-  // Returns the count that Release left, or 0 when nothing was held.
-  ULONG Reset() {
-    T* old = object;
-    object = nullptr;
-    return old != nullptr ? old->Release() : 0;
-  }
-  T* get() const { return object; }
-  T* operator->() const { return object; }
-
- private:
-  T* object = nullptr;
 };
 
 }  // namespace platform

@@ -3,10 +3,13 @@
 // resources, and completions holding their handler until it ran.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "client_run.h"
+#include "platform/backend.h"
+#include "platform/com_ref.h"
 #include "platform/common/core.h"
 #include "platform/common/module.h"
 #include "platform/webview2.h"
@@ -189,6 +192,81 @@ TEST(PlatformCore, CompletionHoldsItsHandlerUntilInvokeRanOnTheLoop) {
   EXPECT_EQ(calls[invoked - 2], "DispatchMessageW completion");
   EXPECT_EQ(gone, invoked + 1);
   EXPECT_EQ(calls[gone + 1], "EnvironmentCompletedHandler released -> 0");
+}
+
+// A completion handler whose Invoke runs a function of the test's.
+template <class Interface, class Result>
+class FunctionHandler final : public Interface {
+ public:
+  explicit FunctionHandler(std::function<void(Result*)> body) : body(std::move(body)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, Result* result) override {
+    body(result);
+    return S_OK;
+  }
+
+ private:
+  ~FunctionHandler() = default;
+  std::function<void(Result*)> body;
+  ULONG refs = 1;
+};
+
+// Bit 1: script, 2: default script dialogs, 4: web messages.
+int SettingsBits(BOOL script, BOOL dialogs, BOOL messages) {
+  return (script ? 1 : 0) | (dialogs ? 2 : 0) | (messages ? 4 : 0);
+}
+
+// What a new view's settings object reads before the program sets anything.
+int FreshSettingsBits() {
+  RegisterTestClass(L"Test");
+  HWND hWnd = MakeTestWindow();
+  int bits = -1;
+  auto* onController =
+      new FunctionHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                          ICoreWebView2Controller>([&bits](ICoreWebView2Controller* controller) {
+        ComRef<ICoreWebView2> view;
+        ComRef<ICoreWebView2Settings> settings;
+        BOOL script = FALSE, dialogs = FALSE, messages = FALSE;
+        if (controller != nullptr && controller->get_CoreWebView2(view.Receive()) == S_OK &&
+            view->get_Settings(settings.Receive()) == S_OK &&
+            settings->get_IsScriptEnabled(&script) == S_OK &&
+            settings->get_AreDefaultScriptDialogsEnabled(&dialogs) == S_OK &&
+            settings->get_IsWebMessageEnabled(&messages) == S_OK) {
+          bits = SettingsBits(script, dialogs, messages);
+        }
+        PostQuitMessage(0);
+      });
+  auto* onEnvironment =
+      new FunctionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                          ICoreWebView2Environment>(
+          [hWnd, onController](ICoreWebView2Environment* environment) {
+            if (environment != nullptr) {
+              environment->CreateCoreWebView2Controller(hWnd, onController);
+            }
+          });
+  CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, onEnvironment);
+  onEnvironment->Release();
+  RunLoop();
+  onController->Release();  // held by the test until the environment asked for a controller
+  return bits;
+}
+
+// The core's settings object, every backend's new view and WebView2 itself start alike.
+TEST(PlatformCore, NewViewSettingsAreWebView2sDefaultsEverywhere) {
+  constexpr backend::ViewSettings kNew = backend::kNewViewSettings;
+  EXPECT_TRUE(kNew.script && kNew.defaultScriptDialogs && kNew.webMessages);
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {}, FreshSettingsBits);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, SettingsBits(kNew.script, kNew.defaultScriptDialogs, kNew.webMessages));
 }
 
 }  // namespace

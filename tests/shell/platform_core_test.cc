@@ -264,7 +264,8 @@ int FreshSettingsBits() {
 TEST(PlatformCore, NewViewSettingsAreWebView2sDefaultsEverywhere) {
   constexpr backend::ViewSettings kNew = backend::kNewViewSettings;
   EXPECT_TRUE(kNew.script && kNew.defaultScriptDialogs && kNew.webMessages);
-  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {}, FreshSettingsBits);
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {}, FreshSettingsBits);
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, SettingsBits(kNew.script, kNew.defaultScriptDialogs, kNew.webMessages));
 }

@@ -17,10 +17,10 @@ class CallObserver {
 
   // Windows. `wcex` is null-safe only when `valid` is false.
   virtual void OnRegisterClassExW(const WNDCLASSEXW* /*wcex*/, bool /*valid*/) {}
-  virtual void OnCreateWindowExW(DWORD /*exStyle*/, LPCWSTR /*className*/,
-                                 LPCWSTR /*windowName*/, DWORD /*style*/, int /*x*/, int /*y*/,
-                                 int /*width*/, int /*height*/, HWND /*parent*/,
-                                 HMENU /*menu*/, HINSTANCE /*instance*/, LPVOID /*param*/) {}
+  virtual void OnCreateWindowExW(DWORD /*exStyle*/, LPCWSTR /*className*/, LPCWSTR /*windowName*/,
+                                 DWORD /*style*/, int /*x*/, int /*y*/, int /*width*/,
+                                 int /*height*/, HWND /*parent*/, HMENU /*menu*/,
+                                 HINSTANCE /*instance*/, LPVOID /*param*/) {}
   virtual void OnDestroyWindow() {}
   virtual void OnShowWindow(int /*showCommand*/) {}
   virtual void OnUpdateWindow() {}
@@ -39,8 +39,8 @@ class CallObserver {
   // Resources and dialogs.
   virtual void OnLoadIconW(LPCWSTR /*name*/, bool /*found*/) {}
   virtual void OnLoadCursorW(bool /*found*/) {}
-  virtual void OnMessageBoxW(HWND /*owner*/, LPCWSTR /*text*/, LPCWSTR /*caption*/,
-                             UINT /*type*/) {}
+  virtual void OnMessageBoxW(HWND /*owner*/, LPCWSTR /*text*/, LPCWSTR /*caption*/, UINT /*type*/) {
+  }
 
   // The layer's COM objects: `type` names the interface; `live` counts the objects alive
   // after the change, `left` the references left.

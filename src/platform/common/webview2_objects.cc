@@ -69,37 +69,29 @@ void Adopt(ComRef<T>* ref, Made* made) {
   made->Release();
 }
 
-class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
+class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
  public:
   explicit Settings(backend::ViewId view)
-      : ComObject("ICoreWebView2Settings", IID_ICoreWebView2Settings), view(view) {}
+      : LayerObject("ICoreWebView2Settings", IID_ICoreWebView2Settings), view(view) {}
 
   HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* enabled) override {
     return Get(script, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL enabled) override {
-    Observer().OnPut("put_IsScriptEnabled", enabled);
-    script = enabled ? TRUE : FALSE;
-    if (IsLive(view)) backend::SetScriptEnabled(view, script);
-    return S_OK;
+    return Put("put_IsScriptEnabled", enabled, &script, backend::SetScriptEnabled);
   }
   HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* enabled) override {
     return Get(dialogs, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) override {
-    Observer().OnPut("put_AreDefaultScriptDialogsEnabled", enabled);
-    dialogs = enabled ? TRUE : FALSE;
-    if (IsLive(view)) backend::SetDefaultScriptDialogsEnabled(view, dialogs);
-    return S_OK;
+    return Put("put_AreDefaultScriptDialogsEnabled", enabled, &dialogs,
+               backend::SetDefaultScriptDialogsEnabled);
   }
   HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* enabled) override {
     return Get(messages, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) override {
-    Observer().OnPut("put_IsWebMessageEnabled", enabled);
-    messages = enabled ? TRUE : FALSE;
-    if (IsLive(view)) backend::SetWebMessageEnabled(view, messages);
-    return S_OK;
+    return Put("put_IsWebMessageEnabled", enabled, &messages, backend::SetWebMessageEnabled);
   }
 
  private:
@@ -112,6 +104,15 @@ class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
     return S_OK;
   }
 
+  // Keeps the setting and hands it to the backend's view while that is there.
+  HRESULT Put(const char* property, BOOL enabled, BOOL* setting,
+              void (*apply)(backend::ViewId, bool)) {
+    Observer().OnPut(property, enabled);
+    *setting = enabled ? TRUE : FALSE;
+    if (IsLive(view)) apply(view, *setting != FALSE);
+    return S_OK;
+  }
+
   backend::ViewId view;
   // What the backend's view starts with until the program says otherwise.
   BOOL script = backend::kNewViewSettings.script ? TRUE : FALSE;
@@ -119,9 +120,10 @@ class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
   BOOL messages = backend::kNewViewSettings.webMessages ? TRUE : FALSE;
 };
 
-class View final : public ComObject<View, ICoreWebView2> {
+class View final : public LayerObject<View, ICoreWebView2> {
  public:
-  explicit View(backend::ViewId view) : ComObject("ICoreWebView2", IID_ICoreWebView2), view(view) {}
+  explicit View(backend::ViewId view)
+      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     Observer().OnGet("get_Settings");
@@ -147,10 +149,10 @@ class View final : public ComObject<View, ICoreWebView2> {
   ComRef<ICoreWebView2Settings> settings;
 };
 
-class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
+class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {
  public:
   Controller(backend::ViewId view, HWND parent)
-      : ComObject("ICoreWebView2Controller", IID_ICoreWebView2Controller), view(view) {
+      : LayerObject("ICoreWebView2Controller", IID_ICoreWebView2Controller), view(view) {
     LiveViews()[view] = parent;
     Adopt(&coreView, new View(view));
   }
@@ -207,9 +209,9 @@ void InvokeController(ControllerHandler& handler, HWND parent) {
   handler.ReleaseAfterInvoke();
 }
 
-class Environment final : public ComObject<Environment, ICoreWebView2Environment> {
+class Environment final : public LayerObject<Environment, ICoreWebView2Environment> {
  public:
-  Environment() : ComObject("ICoreWebView2Environment", IID_ICoreWebView2Environment) {}
+  Environment() : LayerObject("ICoreWebView2Environment", IID_ICoreWebView2Environment) {}
 
   // Returns at once; the controller is made and handed over from DispatchMessageW.
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
@@ -227,7 +229,6 @@ class Environment final : public ComObject<Environment, ICoreWebView2Environment
  private:
   friend ComObject;
   ~Environment() = default;
-
 };
 
 void InvokeEnvironment(EnvironmentHandler& handler) {

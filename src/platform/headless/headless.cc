@@ -160,8 +160,7 @@ void WhenIdle(std::function<void()> action) { S().idle.push_back(std::move(actio
 void Resize(int outerWidth, int outerHeight) {
   WindowState* window = MainWindow();
   if (window == nullptr) return;
-  S().recorder.Add("user resize " + std::to_string(outerWidth) + "x" +
-                    std::to_string(outerHeight));
+  S().recorder.Add("user resize " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight));
   window->minimised = false;
   window->maximised = false;
   SetOuterSize(window, outerWidth, outerHeight);

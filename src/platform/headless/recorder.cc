@@ -108,15 +108,14 @@ void Recorder::OnRegisterClassExW(const WNDCLASSEXW* wcex, bool valid) {
   Add("RegisterClassExW " + (valid ? ClassText(*wcex) : std::string("(invalid)")));
 }
 
-void Recorder::OnCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName,
-                                 DWORD style, int x, int y, int width, int height, HWND parent,
-                                 HMENU menu, HINSTANCE instance, LPVOID param) {
+void Recorder::OnCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
+                                 int x, int y, int width, int height, HWND parent, HMENU menu,
+                                 HINSTANCE instance, LPVOID param) {
   Add("CreateWindowExW " + ResourceText(className) + " \"" + LogText(windowName) +
       "\" exStyle=" + std::to_string(exStyle) + " style=" + std::to_string(style) +
       " x=" + std::to_string(x) + " y=" + std::to_string(y) + " width=" + std::to_string(width) +
-      " height=" + std::to_string(height) + " parent=" + YesOrNone(parent) +
-      " menu=" + YesOrNone(menu) + " instance=" + InstanceName(instance) +
-      " param=" + YesOrNone(param));
+      " height=" + std::to_string(height) + " parent=" + YesOrNone(parent) + " menu=" +
+      YesOrNone(menu) + " instance=" + InstanceName(instance) + " param=" + YesOrNone(param));
 }
 
 void Recorder::OnDestroyWindow() { Add("DestroyWindow"); }
@@ -194,15 +193,13 @@ void Recorder::OnHandlerReleased(const char* handler, bool invoked, ULONG left) 
   Add(std::string(handler) + (invoked ? " released -> " : " dropped -> ") + std::to_string(left));
 }
 
-void Recorder::OnHandlerInvoke(const char* handler, HRESULT code, const char* object,
-                               bool made) {
+void Recorder::OnHandlerInvoke(const char* handler, HRESULT code, const char* object, bool made) {
   Add(std::string("Invoke ") + handler + " " + HresultText(code) + (made ? " " : " no ") + object);
 }
 
 void Recorder::OnCreateEnvironment(bool folder, bool userData, bool options, bool handler) {
   Add(std::string("CreateCoreWebView2EnvironmentWithOptions") + Present(folder, " folder") +
-      Present(userData, " userData") + Present(options, " options") +
-      Present(handler, " handler"));
+      Present(userData, " userData") + Present(options, " options") + Present(handler, " handler"));
 }
 
 void Recorder::OnCreateController(bool parent) {

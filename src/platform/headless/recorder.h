@@ -29,8 +29,8 @@ class Recorder final : public platform::CallObserver {
 
   void OnRegisterClassExW(const WNDCLASSEXW* wcex, bool valid) override;
   void OnCreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                         int y, int width, int height, HWND parent, HMENU menu,
-                         HINSTANCE instance, LPVOID param) override;
+                         int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                         LPVOID param) override;
   void OnDestroyWindow() override;
   void OnShowWindow(int showCommand) override;
   void OnUpdateWindow() override;
@@ -48,8 +48,7 @@ class Recorder final : public platform::CallObserver {
   void OnObjectDestroyed(const char* type, int live) override;
   void OnObjectReleased(const char* type, ULONG left) override;
   void OnHandlerReleased(const char* handler, bool invoked, ULONG left) override;
-  void OnHandlerInvoke(const char* handler, HRESULT code, const char* object,
-                       bool made) override;
+  void OnHandlerInvoke(const char* handler, HRESULT code, const char* object, bool made) override;
   void OnCreateEnvironment(bool folder, bool userData, bool options, bool handler) override;
   void OnCreateController(bool parent) override;
   void OnGet(const char* property) override;

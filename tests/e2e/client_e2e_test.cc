@@ -27,47 +27,6 @@ bool ShowsTestPage(const std::string& png) {
   return std::sscanf(out.c_str(), "%d %d", &red, &blue) == 2 && blue > red + 40;
 }
 
-class ClientE2E : public ClientFixture {
- protected:
-  void WriteConfig(int width, int height, const std::string& url) {
-    ASSERT_TRUE(WriteFile(work_.path() + "/config.ini",
-                          "[window]\nwin_width=" + std::to_string(width) +
-                              "\nwin_height=" + std::to_string(height) + "\nurl=" + url + "\n"));
-  }
-
-  Geometry CurrentGeometry(const std::string& id) {
-    Geometry geometry;
-    EXPECT_TRUE(x_.WindowGeometry(id, &geometry));
-    return geometry;
-  }
-
-  // Reads the page's reports until the last size it saw is the expected one.
-  bool WaitForPageSize(Size expected) {
-    Clock::time_point deadline = Clock::now() + kStartTimeout;
-    for (;;) {
-      if (pageSize_.width == expected.width && pageSize_.height == expected.height) return true;
-      auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return false;
-      std::string line;
-      if (!server_.WaitFor("EVENT ", left, &line)) return false;
-      std::string w = Field(line, "w");
-      std::string h = Field(line, "h");
-      if (!w.empty() && !h.empty()) pageSize_ = {std::stoi(w), std::stoi(h)};
-      if (line.rfind("EVENT load ", 0) == 0) loadLine_ = line;
-    }
-  }
-
-  // The window has its outer size and the page has seen the client area that results.
-  bool WaitForSettledPage(const std::string& id, Size outer) {
-    Geometry geometry;
-    return WaitForOuterSize(id, outer, &geometry) &&
-           WaitForPageSize({geometry.width, geometry.height});
-  }
-
-  Size pageSize_ = {-1, -1};
-  std::string loadLine_;
-};
-
 TEST_F(ClientE2E, OpensThePageInAWindowOfTheConfiguredSizeAndEndsWithZeroOnClose) {
   WriteConfig(900, 640, server_.EntryUrl());
   StartClient();

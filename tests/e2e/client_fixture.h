@@ -35,7 +35,9 @@ struct Size {
   int height;
 };
 
-class ClientFixture : public ::testing::Test {
+// The fixture of every end-to-end suite; a suite of cases derives from it and from
+// testing::WithParamInterface.
+class ClientE2E : public ::testing::Test {
  protected:
   // Fails the test unless the folders, the display and the web server are all there.
   void SetUp() override;
@@ -49,8 +51,20 @@ class ClientFixture : public ::testing::Test {
   // The id of the visible Quelvane window once there is one; "" (a failure) when none came.
   std::string WaitForWindow();
 
+  // Writes config.ini into the working folder with the three keys of section window.
+  void WriteConfig(int width, int height, const std::string& url);
+
+  // The window's geometry now (a failure when it cannot be read).
+  Geometry CurrentGeometry(const std::string& id);
+
   // Waits until the window manager and the client agree on the outer size.
   bool WaitForOuterSize(const std::string& id, Size outer, Geometry* geometry);
+
+  // Reads the page's reports until the last size it saw is the expected one.
+  bool WaitForPageSize(Size expected);
+
+  // The window has its outer size and the page has seen the client area that results.
+  bool WaitForSettledPage(const std::string& id, Size outer);
 
   // Closes the window as its close button does; the client must end, with 0.
   void CloseAndExpectExitZero(const std::string& id);
@@ -63,6 +77,8 @@ class ClientFixture : public ::testing::Test {
   XSession x_;
   PageServer server_;
   std::unique_ptr<Process> client_;
+  Size pageSize_ = {-1, -1};  // the last size the page reported
+  std::string loadLine_;      // the page's last load report
 };
 
 }  // namespace e2e

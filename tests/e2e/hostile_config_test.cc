@@ -109,7 +109,7 @@ const HostileCase kCases[] = {
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
-class HostileConfig : public ClientFixture, public testing::WithParamInterface<HostileCase> {
+class HostileConfig : public ClientE2E, public testing::WithParamInterface<HostileCase> {
  protected:
   // Root reads every file whatever its mode; without these two capabilities it is held to
   // the mode like anyone else.

@@ -18,7 +18,7 @@ using inifile::IniFile;
 using inifile::IniItem;
 using inifile::IniSection;
 using testfiles::LoadText;
-using testfiles::TempDir;
+using testsupport::TempDir;
 
 // The document as plain lists, searched from the front: what every lookup must agree with.
 // `handle` is the document's own section once FindSection handed it out.

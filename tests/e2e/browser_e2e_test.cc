@@ -48,12 +48,15 @@ bool ShowsErrorPage(const std::string& png) {
 class BrowserE2E : public ClientE2E {
  protected:
   // Starts the client on a test page and waits for its window and the page's first report.
+  // A test may start the client more than once on the same server: a new report counts.
   std::string StartOn(const std::string& url, const std::string& loaded) {
+    int before = server_.CountNow("EVENT " + loaded);
     WriteConfig(900, 640, url);
     StartClient();
     std::string id = WaitForWindow();
-    std::string line;
-    EXPECT_TRUE(server_.WaitForAny("EVENT " + loaded, kStartTimeout, &line)) << loaded;
+    EXPECT_TRUE(
+        WaitUntil([&] { return server_.CountNow("EVENT " + loaded) > before; }, kStartTimeout))
+        << loaded;
     EXPECT_TRUE(x_.ActivateWindow(id));
     return id;
   }
@@ -152,7 +155,7 @@ TEST_F(BrowserE2E, APageThatPreventsF5KeepsTheKeyAndIsNotReloaded) {
   CloseAndExpectExitZero(id);
 }
 
-TEST_F(BrowserE2E, GeolocationAsksAndAllowOrBlockGivesThePageTheAnswer) {
+TEST_F(BrowserE2E, GeolocationAsksAndAllowOrBlockGivesThePageTheAnswerNotificationsAreRefused) {
   for (std::string button : {"alt+a", "alt+b"}) {
     std::string id = StartOn(server_.Url("/browser/geo"), "geo-load");
     ASSERT_FALSE(id.empty());
@@ -168,6 +171,8 @@ TEST_F(BrowserE2E, GeolocationAsksAndAllowOrBlockGivesThePageTheAnswer) {
     bool refused = Field(line, "code") == "1";
     EXPECT_EQ(refused, button == "alt+b") << line;
     EXPECT_TRUE(WindowGoes("Permission request"));
+    ASSERT_TRUE(server_.WaitForAny("EVENT notify", kStepTimeout, &line));
+    EXPECT_EQ(Field(line, "answer"), "denied") << "notifications are refused without a prompt";
 
     // Asked again in the same run, the page gets the same answer without a dialog.
     ASSERT_TRUE(x_.ActivateWindow(id));

@@ -137,6 +137,9 @@ BROWSER_PAGES = {
 <button id="locate" style="top: 40px" onclick="locate()">Where am I?</button>
 <script>
   function locate() {
+    var notice = window.Notification ? Notification.requestPermission() :
+                                       Promise.resolve('missing');
+    notice.then(function (answer) { report('notify', {answer: answer}); });
     navigator.geolocation.getCurrentPosition(
         function () { report('geo', {result: 'position'}); },
         function (error) { report('geo', {result: 'error', code: String(error.code)}); });

@@ -8,7 +8,18 @@ import ssl
 import sys
 import urllib.parse
 
-# The page reports what it sees to /event; each report waits for the one before.
+# The pages report what they see to /event; each report waits for the one before.
+REPORT_SCRIPT = """  var chain = Promise.resolve();
+  function report(name, fields) {
+    var query = new URLSearchParams(fields || {});
+    query.set('name', name);
+    chain = chain.then(function () {
+      return fetch('/event?' + query.toString(), {cache: 'no-store'});
+    });
+    return chain;
+  }
+"""
+
 PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Quelvane test page</title>
 <style>
@@ -24,16 +35,7 @@ PAGE = """<!DOCTYPE html>
   <p id="webview"></p>
 </main>
 <script>
-  var chain = Promise.resolve();
-  function report(name, fields) {
-    var query = new URLSearchParams(fields || {});
-    query.set('name', name);
-    chain = chain.then(function () {
-      return fetch('/event?' + query.toString(), {cache: 'no-store'});
-    });
-    return chain;
-  }
-  function size() {
+""" + REPORT_SCRIPT + """  function size() {
     return {w: window.innerWidth, h: window.innerHeight};
   }
   function showSize() {
@@ -79,16 +81,7 @@ BROWSER_HEAD = """<!DOCTYPE html>
                      display: block; background: #faf6e8; color: #263478; }
 </style></head><body>
 <script>
-  var chain = Promise.resolve();
-  function report(name, fields) {
-    var query = new URLSearchParams(fields || {});
-    query.set('name', name);
-    chain = chain.then(function () {
-      return fetch('/event?' + query.toString(), {cache: 'no-store'});
-    });
-    return chain;
-  }
-  var params = new URLSearchParams(location.search);
+""" + REPORT_SCRIPT + """  var params = new URLSearchParams(location.search);
 </script>
 """
 

@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/common/no_destructor.h"
 #include "platform/gtk/bounds_box.h"
+#include "platform/gtk/browser_defaults.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
 
@@ -118,7 +119,9 @@ long CreateBrowserEnvironment() {
     return gtk_backend::kFail;
   }
   context = gtk_backend::MakeContext();
-  return context == nullptr ? gtk_backend::kFail : 0;
+  if (context == nullptr) return gtk_backend::kFail;
+  gtk_backend::AddContextDefaults(context);
+  return 0;
 }
 
 ViewId CreateWebView(WindowId parent) {
@@ -133,6 +136,7 @@ ViewId CreateWebView(WindowId parent) {
                                    "user-content-manager", view->content, nullptr));
   g_object_ref_sink(view->webView);
   g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
+  gtk_backend::AddViewDefaults(view->webView);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
   gtk_widget_show(GTK_WIDGET(view->webView));
   // The only thing in the window to type into: keys go to the page whenever the window is

@@ -155,6 +155,24 @@ void DiscardTemp(int fd, const std::string& tempPath) {
   unlink(tempPath.c_str());
 }
 
+// Writes the temporary file, flushes it and renames it over the target. An existing file
+// whose rename is refused is written in place instead.
+int CommitTemp(int fd, const std::string& tempPath, const std::string& target, bool exists,
+               const std::string& text, const std::string& path, std::string* errMsg) {
+  if (!WriteFlushClose(fd, text)) {
+    DiscardTemp(-1, tempPath);
+    return WriteFailure(path, errMsg);
+  }
+  if (rename(tempPath.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    DiscardTemp(-1, tempPath);
+    bool inPlace = exists && RenameRefused(error);
+    return inPlace ? WriteInPlace(path, text, errMsg) : WriteFailure(path, errMsg);
+  }
+  FlushFolder(target);
+  return Ok;
+}
+
 // Replaces an existing regular file of one link by a new one that gets its owner, group
 // and permission bits; where that cannot be, the file is written in place. Owner first,
 // since changing it clears set-id bits.
@@ -169,17 +187,11 @@ int ReplaceExistingFile(const std::string& target, const struct stat& old, const
     DiscardTemp(fd, tempPath);
     return WriteInPlace(path, text, errMsg);
   }
-  if (fchmod(fd, old.st_mode & 07777) != 0 || !WriteFlushClose(fd, text)) {
-    DiscardTemp(-1, tempPath);
+  if (fchmod(fd, old.st_mode & 07777) != 0) {
+    DiscardTemp(fd, tempPath);
     return WriteFailure(path, errMsg);
   }
-  if (rename(tempPath.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    DiscardTemp(-1, tempPath);
-    return RenameRefused(error) ? WriteInPlace(path, text, errMsg) : WriteFailure(path, errMsg);
-  }
-  FlushFolder(target);
-  return Ok;
+  return CommitTemp(fd, tempPath, target, true, text, path, errMsg);
 }
 
 // A new file appears whole or not at all.
@@ -188,12 +200,7 @@ int CreateNewFile(const std::string& target, const std::string& text, const std:
   std::string tempPath;
   int fd = CreateTemp(target, &tempPath);
   if (fd < 0) return OpenFailure(path, errMsg);
-  if (!WriteFlushClose(fd, text) || rename(tempPath.c_str(), target.c_str()) != 0) {
-    DiscardTemp(-1, tempPath);
-    return WriteFailure(path, errMsg);
-  }
-  FlushFolder(target);
-  return Ok;
+  return CommitTemp(fd, tempPath, target, false, text, path, errMsg);
 }
 
 // A link to a file that does not exist yet creates that file.

@@ -129,11 +129,11 @@ TEST(SaveInPlace, FileMountedIntoPlace) {
       if (!testprocesses::EnterOwnMountNamespace()) return false;
       const char* folder = container.path().c_str();
       if (readOnlyFolder &&
-          (mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
-           mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)) {
+          (mount(folder, folder, "none", MS_BIND, nullptr) != 0 ||
+           mount("none", folder, "none", MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)) {
         return false;
       }
-      return mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      return mount(source.c_str(), path.c_str(), "none", MS_BIND, nullptr) == 0;
     };
     int code = InChild(mountFile, [&] {
       int saved = SaveNew(path);

@@ -38,10 +38,10 @@ inline bool BecomeNobody() {
 // Runs `body` as "nobody" in a child, since root passes every permission check.
 inline int AsNobody(const std::function<int()>& body) { return InChild(BecomeNobody, body); }
 
-// Mounts made after this vanish with the child, and are not seen outside it.
+// Mounts made after this vanish with the child, and are not seen outside it. Source and
+// type are ignored for these changes; valgrind wants them to be texts.
 inline bool EnterOwnMountNamespace() {
-  return unshare(CLONE_NEWNS) == 0 &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return unshare(CLONE_NEWNS) == 0 && mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // Runs `body` in a child whose standard output is a pipe; returns everything the child

@@ -1,6 +1,5 @@
-// Running part of a save test under other conditions: in a child process (as the user
-// "nobody", in a mount namespace of its own, with standard output a pipe) or under a file size
-// limit.
+// Running part of a save test under other conditions: in a child process (as "nobody", in
+// a mount namespace of its own, with standard output a pipe) or under a file size limit.
 #ifndef QUELVANE_TESTS_UNIT_TEST_PROCESSES_H_
 #define QUELVANE_TESTS_UNIT_TEST_PROCESSES_H_
 

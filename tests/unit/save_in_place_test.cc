@@ -17,9 +17,9 @@
 namespace {
 
 using inifile::IniFile;
-using testfiles::ReadFile;
-using testfiles::TempDir;
-using testfiles::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 using testprocesses::AsNobody;
 using testprocesses::InChild;
 using testprocesses::kNobody;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows client in build-windows/ and runs its tests under Wine:
 # sets up the machine, restores the WebView2 SDK through NuGet, configures, builds, tests.
-# Usage: build-windows.sh [all|setup|restore|configure|build|test]   (default: all)
+# Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -96,12 +96,16 @@ run_tests() {
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
 
-case "${1:-all}" in
-  all) setup; restore; configure; build_all; run_tests ;;
-  setup) setup ;;
-  restore) restore ;;
-  configure) configure ;;
-  build) build_all ;;
-  test) run_tests ;;
-  *) echo "usage: $0 [all|setup|restore|configure|build|test]" >&2; exit 2 ;;
-esac
+# Steps run in the order given, so that the test command can build early and test late.
+[ $# -gt 0 ] || set -- all
+for step in "$@"; do
+  case "$step" in
+    all) setup; restore; configure; build_all; run_tests ;;
+    setup) setup ;;
+    restore) restore ;;
+    configure) configure ;;
+    build) build_all ;;
+    test) run_tests ;;
+    *) echo "usage: $0 [all | setup restore configure build test ...]" >&2; exit 2 ;;
+  esac
+done

@@ -79,6 +79,28 @@ build_all() {
   cmake --build "$build" -j "$jobs"
 }
 
+# An X display for the whole run, with openbox managing its windows: Wine's desktop
+# takes its screen from the display it first starts on, so it must exist before Wine.
+# The screen is larger than the client's default window, which would otherwise be cut.
+start_display() {
+  local display_file="$build/xvfb-display"
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local waited=0
+  until [ -s "$display_file" ]; do
+    [ $waited -lt 300 ] || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1; waited=$((waited + 1))
+  done
+  export DISPLAY=":$(cat "$display_file")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  openbox_pid=$!
+}
+
+stop_display() {
+  kill "${openbox_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
+}
+
 # One wineserver for the whole run, so that each test program starts quickly. The
 # prefix is made once; Mono and Gecko are not asked for.
 start_wine() {
@@ -87,14 +109,16 @@ start_wine() {
     LC_ALL=C.UTF-8
   mkdir -p "$WINEPREFIX"
   wineserver --persistent
-  trap 'wineserver --kill || true' EXIT
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 }
 
 run_tests() {
+  trap 'wineserver --kill || true; stop_display' EXIT
+  start_display
   start_wine
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
+
 
 # Steps run in the order given, so that the test command can build early and test late.
 [ $# -gt 0 ] || set -- all

@@ -55,6 +55,7 @@ restore() {
   mkdir -p "$sdk_root"
   cp "$root/cmake/webview2/webview2-sdk.csproj" "$sdk_root/"
   local framework version
+  export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
   framework="net$(dotnet --version | cut -d. -f1).0"
   for version in "${webview2_versions[@]}"; do
     echo "Restoring Microsoft.Web.WebView2 $version"
@@ -108,6 +109,8 @@ start_wine() {
   export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     LC_ALL=C.UTF-8
   mkdir -p "$WINEPREFIX"
+  # A server of this prefix left by an interrupted run would not take the display.
+  wineserver --kill >/dev/null 2>&1 || true
   wineserver --persistent
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 }

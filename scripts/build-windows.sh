@@ -122,7 +122,6 @@ run_tests() {
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
 
-
 # Steps run in the order given, so that the test command can build early and test late.
 [ $# -gt 0 ] || set -- all
 for step in "$@"; do

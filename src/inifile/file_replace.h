@@ -16,11 +16,12 @@ namespace inifile {
 // links, another owner or group, a refused rename, devices, pipes, links of /proc) is
 // written in place through path: it stays the same file, and a failure while writing leaves
 // it cut short.
+// On Windows (file_replace_windows.cc) path is in the process's code page, "\n" is written
+// as "\r\n", and a read-only target gives OpenFailed.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
 
 // The same with the standard library only: a temporary file beside the target, renamed over
-// it, without flushing to disk or keeping links and permission bits. What Windows uses;
-// built everywhere so that it is tested everywhere.
+// it, without flushing to disk or keeping links and permission bits.
 int ReplaceFileContentPortably(const std::string& path, const std::string& text,
                                std::string* errMsg);
 

@@ -1,9 +1,11 @@
 // Properties of saving: save, load and save again gives the same bytes and the same
 // document, on the worked example and on generated files, whichever way the save takes;
 // edits survive a save and a load.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <random>
 #include <string>
@@ -150,6 +152,7 @@ std::string SavedThrough(IniFile* doc, const std::string& path, const std::strin
   return holder;
 }
 
+#ifndef _WIN32
 // Reads everything from the pipe's read end while the document is saved into its write end.
 std::string SavedThroughPipe(IniFile* doc, const TempDir& dir) {
   int ends[2];
@@ -165,6 +168,7 @@ std::string SavedThroughPipe(IniFile* doc, const TempDir& dir) {
   close(ends[0]);
   return dir.Write("from-pipe.ini", bytes);
 }
+#endif
 
 const SaveWay kSaveWays[] = {
     {"new file",
@@ -176,6 +180,7 @@ const SaveWay kSaveWays[] = {
        const std::string path = t.Write("old.ini", "[old]\nk=v\n");
        return SavedThrough(d, path, path);
      }},
+#ifndef _WIN32  // links and descriptors as POSIX names them
     {"symbolic link",
      [](IniFile* d, const TempDir& t) {
        const std::string path = t.Write("target.ini", "");
@@ -197,6 +202,7 @@ const SaveWay kSaveWays[] = {
        return path;
      }},
     {"pipe through /dev/fd, in place", SavedThroughPipe},
+#endif
 };
 
 // Whichever way the save takes, the same bytes arrive, and they load as the saved document.

@@ -2,6 +2,8 @@
 // then covers the window's client area and opens the start address.
 #include "shell/browser_host.h"
 
+#include "shell/user_data_folder.h"
+
 // Destroyed in reverse order of definition: startUrl, then browserView, then
 // browserController.
 ComRef<ICoreWebView2Controller> browserController;
@@ -84,7 +86,9 @@ class EnvironmentHandler final
 
 void RequestBrowser(HWND hWnd) {
   EnvironmentHandler* handler = new EnvironmentHandler(hWnd);
-  CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
+  const std::wstring userDataFolder = BrowserUserDataFolder();
+  CreateCoreWebView2EnvironmentWithOptions(
+      nullptr, userDataFolder.empty() ? nullptr : userDataFolder.c_str(), nullptr, handler);
   handler->Release();
 }
 

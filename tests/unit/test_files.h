@@ -3,18 +3,21 @@
 #ifndef QUELVANE_TESTS_UNIT_TEST_FILES_H_
 #define QUELVANE_TESTS_UNIT_TEST_FILES_H_
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "inifile/ini_file.h"
 
@@ -38,8 +41,14 @@ inline std::string DataPath(const std::string& name) {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "inifile-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    // create_directory is false for a folder that exists already: the folder is ours alone.
+    std::random_device seed;
+    std::error_code error;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      auto candidate = std::filesystem::temp_directory_path(error) /
+                       ("inifile-" + std::to_string(seed()));
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
     EXPECT_FALSE(path_.empty()) << "no temporary folder";
   }
   ~TempDir() {
@@ -79,6 +88,7 @@ inline int LoadText(inifile::IniFile* doc, const TempDir& dir, const std::string
   return doc->Load(path);
 }
 
+#ifndef _WIN32
 // Loads `path`, a pipe, while another thread writes `text` into it.
 inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
                            const std::string& text) {
@@ -99,6 +109,7 @@ inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
   if (unblock >= 0) close(unblock);
   return code;
 }
+#endif
 
 }  // namespace testfiles
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows client in build-windows/ and runs its tests under Wine:
 # sets up the machine, restores the WebView2 SDK through NuGet, configures, builds, tests.
-# Usage: build-windows.sh [all|setup|restore|configure|build|test]   (default: all)
+# The release, quelvane-<version>-win64.zip and quelvane-<version>-setup.exe, comes out of
+# every build; "package" sets up, restores, configures and writes the release alone.
+# Usage: build-windows.sh [all|setup|restore|configure|build|package|test]   (default: all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -14,7 +16,7 @@ webview2_versions=(1.0.4314.35 1.0.4258.31 1.0.4191.47)
 
 windows_packages=(
   cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 googletest python3
+  wine wine64 googletest python3 nsis
   xvfb xauth xdotool openbox wmctrl x11-utils
 )
 
@@ -79,17 +81,55 @@ build_all() {
   cmake --build "$build" -j "$jobs"
 }
 
+package() {
+  cmake --build "$build" -j "$jobs" --target windows_package
+  echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe | tr '\n' ' ')"
+}
+
+# What the test run started, stopped when the script ends.
+background_pids=()
+stop_background() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver --kill 2>/dev/null || true; fi
+  local pid
+  for pid in "${background_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_background EXIT
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "Timed out waiting for: $*" >&2; return 1; }
+    sleep 0.1
+  done
+}
+
+# An X display with a window manager for the windows of the tests, exported as DISPLAY.
+# It comes before the wineserver: Wine's desktop process keeps the display it starts with.
+start_desktop() {
+  local display_file="$build/xvfb-display"
+  : >"$display_file"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  background_pids+=($!)
+  wait_for 30 test -s "$display_file"
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  openbox >/dev/null 2>&1 &
+  background_pids+=($!)
+  wait_for 30 wmctrl -m
+}
+
 # One wineserver for the whole run, so that each test program starts quickly. The
 # prefix is made once; Mono and Gecko are not asked for.
 start_wine() {
   export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   wineserver --persistent
-  trap 'wineserver --kill || true' EXIT
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 }
 
 run_tests() {
+  start_desktop
   start_wine
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
@@ -100,6 +140,7 @@ case "${1:-all}" in
   restore) restore ;;
   configure) configure ;;
   build) build_all ;;
+  package) setup; restore; configure; package ;;
   test) run_tests ;;
-  *) echo "usage: $0 [all|setup|restore|configure|build|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [all|setup|restore|configure|build|package|test]" >&2; exit 2 ;;
 esac

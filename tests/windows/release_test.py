@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+# The Windows release under Wine: the portable archive unpacked and run, and the setup
+# program installing, starting from its shortcut and uninstalling silently.
+# Usage: release_test.py WINE STAGE archive ZIP
+#        release_test.py WINE STAGE setup SETUP_EXE VERSION
+# STAGE is the folder the release was made from, to compare files against.
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wine_desktop  # noqa: E402
+
+RELEASE_FILES = ["quelvane.exe", "WebView2Loader.dll", "config.ini", "README.txt"]
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvane"
+INSTALL_DIR = r"C:\Program Files\Quelvane"
+SHORTCUT = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Quelvane.lnk"
+# The shipped config.ini loads whole and leaves url to its default, which the reader logs.
+CONFIG_READ_LINE = "[BaseIniConfig::GetStringValue] fail, key: << url, ret: 8"
+
+
+def unix_path(windows_path):
+    drive, rest = windows_path.split(":", 1)
+    assert drive.upper() == "C", windows_path
+    prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    return os.path.join(prefix, "drive_c", *[part for part in rest.split("\\") if part])
+
+
+def windows_environment(wine, name):
+    shown = subprocess.run([wine, "cmd", "/c", "echo", "%" + name + "%"],
+                           capture_output=True, text=True, check=True)
+    return shown.stdout.strip()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_windows_text(path):
+    text = read_bytes(path)
+    assert b"\n" in text and text.count(b"\n") == text.count(b"\r\n"), path + ": not CRLF"
+
+
+def check_client_runs(wine, folder):
+    run = wine_desktop.run_client(wine, os.path.join(folder, "quelvane.exe"), folder)
+    assert run.title == "Quelvane", "window title " + repr(run.title)
+    assert run.exit_code == 0, "exit code %d" % run.exit_code
+    assert run.out == [CONFIG_READ_LINE], "output %r" % run.out
+
+
+def test_archive(wine, stage, archive):
+    with zipfile.ZipFile(archive) as release:
+        assert sorted(release.namelist()) == sorted(RELEASE_FILES), release.namelist()
+        with tempfile.TemporaryDirectory() as fresh:
+            release.extractall(fresh)
+            for name in RELEASE_FILES:
+                unpacked = os.path.join(fresh, name)
+                assert read_bytes(unpacked) == read_bytes(os.path.join(stage, name)), name
+            check_windows_text(os.path.join(fresh, "config.ini"))
+            check_windows_text(os.path.join(fresh, "README.txt"))
+            check_client_runs(wine, fresh)
+
+
+def shortcut_target_and_folder(path):
+    """The target path and working folder of a shell link (.lnk) file."""
+    data = read_bytes(path)
+    flags = struct.unpack_from("<I", data, 0x14)[0]
+    position = 0x4C
+    if flags & 0x1:  # an item id list first
+        position += 2 + struct.unpack_from("<H", data, position)[0]
+    target = None
+    if flags & 0x2:  # link info, holding the local path of the target
+        info = data[position:]
+        base = struct.unpack_from("<I", info, 16)[0]
+        target = info[base:info.index(b"\0", base)].decode("latin-1")
+        position += struct.unpack_from("<I", info, 0)[0]
+    strings = {}
+    for bit, name in ((0x4, "name"), (0x8, "relative"), (0x10, "folder"), (0x20, "arguments"),
+                      (0x40, "icon")):
+        if flags & bit:
+            count = struct.unpack_from("<H", data, position)[0]
+            position += 2
+            strings[name] = data[position:position + 2 * count].decode("utf-16-le").rstrip("\0")
+            position += 2 * count
+    return target, strings.get("folder")
+
+
+def registry_values(wine, key):
+    """The string and number values of a registry key, or None when it does not exist."""
+    query = subprocess.run([wine, "reg", "query", key], capture_output=True, text=True)
+    if query.returncode != 0:
+        return None
+    values = {}
+    for line in query.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) == 3 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2]
+    return values
+
+
+def installed_files():
+    folder = unix_path(INSTALL_DIR)
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+
+
+def test_setup(wine, stage, setup, version):
+    browser_data = unix_path(windows_environment(wine, "LOCALAPPDATA") + r"\Quelvane")
+    os.makedirs(browser_data, exist_ok=True)
+    players_file = os.path.join(browser_data, "Cookies")
+    with open(players_file, "w") as f:
+        f.write("the player's")
+    try:
+        subprocess.run([wine, setup, "/S"], check=True)
+
+        assert installed_files() == sorted(RELEASE_FILES + ["uninstall.exe"]), installed_files()
+        for name in RELEASE_FILES:
+            assert read_bytes(os.path.join(unix_path(INSTALL_DIR), name)) == read_bytes(
+                os.path.join(stage, name)), name
+        target, folder = shortcut_target_and_folder(unix_path(SHORTCUT))
+        assert target == INSTALL_DIR + r"\quelvane.exe", target
+        assert folder == INSTALL_DIR, folder
+
+        entry = registry_values(wine, UNINSTALL_KEY)
+        assert entry is not None, "no uninstall entry"
+        uninstaller = INSTALL_DIR + r"\uninstall.exe"
+        expected = {
+            "DisplayName": "Quelvane",
+            "DisplayVersion": version,
+            "DisplayIcon": INSTALL_DIR + r"\quelvane.exe,0",
+            "UninstallString": '"%s"' % uninstaller,
+            "QuietUninstallString": '"%s" /S' % uninstaller,
+        }
+        for name, value in expected.items():
+            assert entry.get(name) == value, "%s: %r" % (name, entry.get(name))
+
+        check_client_runs(wine, unix_path(folder))
+
+        # The uninstaller runs on from a copy of itself in the temporary folder.
+        subprocess.run([wine, uninstaller, "/S"], check=True)
+        wine_desktop.wait_until(lambda: installed_files() is None, 60, "the uninstall")
+        assert not os.path.exists(unix_path(SHORTCUT)), "shortcut left"
+        assert registry_values(wine, UNINSTALL_KEY) is None, "uninstall entry left"
+        assert read_bytes(players_file) == b"the player's", "browser data touched"
+    finally:
+        os.remove(players_file)
+        os.rmdir(browser_data)
+
+
+def main(argv):
+    wine, stage, kind = argv[1:4]
+    if kind == "archive":
+        test_archive(wine, stage, argv[4])
+    elif kind == "setup":
+        test_setup(wine, stage, argv[4], argv[5])
+    else:
+        raise SystemExit("unknown test " + kind)
+    print(kind + ": ok")
+
+
+if __name__ == "__main__":
+    main(sys.argv)

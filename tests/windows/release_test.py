@@ -5,6 +5,7 @@
 #        release_test.py WINE STAGE setup SETUP_EXE VERSION
 # STAGE is the folder the release was made from, to compare files against.
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -45,11 +46,26 @@ def check_windows_text(path):
     assert b"\n" in text and text.count(b"\n") == text.count(b"\r\n"), path + ": not CRLF"
 
 
-def check_client_runs(wine, folder):
+def check_client_runs(wine, folder, out=(CONFIG_READ_LINE,)):
+    """Runs the client of folder, which shows its window and ends with 0; returns the run."""
     run = wine_desktop.run_client(wine, os.path.join(folder, "quelvane.exe"), folder)
     assert run.title == "Quelvane", "window title " + repr(run.title)
     assert run.exit_code == 0, "exit code %d" % run.exit_code
-    assert run.out == [CONFIG_READ_LINE], "output %r" % run.out
+    assert run.out == list(out), "output %r" % run.out
+    return run
+
+
+def uncomment_config(path, values):
+    """Removes the "#" before every key of the shipped config.ini, as its comment tells a
+    player to, giving the keys in values their new value."""
+    with open(path, "rb") as f:
+        lines = f.read().decode("ascii").split("\r\n")
+    for i, line in enumerate(lines):
+        match = re.fullmatch(r"#(\w+) = (.*)", line)
+        if match:
+            lines[i] = "%s = %s" % (match.group(1), values.get(match.group(1), match.group(2)))
+    with open(path, "wb") as f:
+        f.write("\r\n".join(lines).encode("ascii"))
 
 
 def test_archive(wine, stage, archive):
@@ -62,7 +78,15 @@ def test_archive(wine, stage, archive):
                 assert read_bytes(unpacked) == read_bytes(os.path.join(stage, name)), name
             check_windows_text(os.path.join(fresh, "config.ini"))
             check_windows_text(os.path.join(fresh, "README.txt"))
-            check_client_runs(wine, fresh)
+            shipped = check_client_runs(wine, fresh)
+
+            # Every key the file names is one the client reads: the address is found, and
+            # the window's outer size changes by what the size keys change.
+            uncomment_config(os.path.join(fresh, "config.ini"),
+                             {"win_width": "1000", "win_height": "700"})
+            edited = check_client_runs(wine, fresh, out=())
+            width, height = shipped.size
+            assert edited.size == (width - 226, height - 20), (shipped.size, edited.size)
 
 
 def shortcut_target_and_folder(path):

@@ -29,11 +29,20 @@ def window_name(window):
                           capture_output=True, text=True).stdout.strip()
 
 
-class ClientRun:
-    """What a run of the client showed: its window's title, exit code and output lines."""
+def window_size(window):
+    shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                           capture_output=True, text=True).stdout
+    fields = dict(line.split("=", 1) for line in shown.split())
+    return int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def __init__(self, title, exit_code, out):
+
+class ClientRun:
+    """What a run of the client showed: its window's title and size (the X window, that
+    is the client area), the exit code and the lines of standard output."""
+
+    def __init__(self, title, size, exit_code, out):
         self.title = title
+        self.size = size
         self.exit_code = exit_code
         self.out = out
 
@@ -50,6 +59,7 @@ def run_client(wine, exe, folder, seconds=90):
             window = wait_until(lambda: visible_windows_of(process.pid), seconds,
                                 "a window of " + exe)[0]
             title = window_name(window)
+            size = window_size(window)
             subprocess.run(["wmctrl", "-i", "-c", window], check=True)
             exit_code = process.wait(timeout=seconds)
         finally:
@@ -58,4 +68,4 @@ def run_client(wine, exe, folder, seconds=90):
                 process.wait()
         out.seek(0)
         lines = out.read().decode("latin-1").replace("\r\n", "\n").splitlines()
-    return ClientRun(title, exit_code, lines)
+    return ClientRun(title, size, exit_code, lines)

@@ -122,7 +122,9 @@ start_desktop() {
 # One wineserver for the whole run, so that each test program starts quickly. The
 # prefix is made once; Mono and Gecko are not asked for.
 start_wine() {
-  export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # A UTF-8 locale gives Wine the code page 1252 that the path tests expect.
+  export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    LC_ALL=C.UTF-8
   mkdir -p "$WINEPREFIX"
   wineserver --persistent
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1

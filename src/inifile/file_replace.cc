@@ -167,13 +167,7 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
   return ReplaceRegularFile(target, exists, old, text, path, errMsg);
 }
 
-#else
-
-int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
-  return ReplaceFileContentPortably(path, text, errMsg);
-}
-
-#endif
+#endif  // Windows has its own in file_replace_windows.cc.
 
 namespace {
 

@@ -10,12 +10,13 @@ namespace inifile {
 // Writes text as the whole new content of the file at path: Ok, OpenFailed when the file
 // cannot be created or opened for writing, WriteFailed when the content cannot be written
 // and made durable. errMsg is set on failure only. A symbolic link at path is kept and the
-// file it points to is replaced; an existing file keeps its permission bits.
+// file it points to is replaced; an existing file keeps its permission bits. On Windows
+// (file_replace_windows.cc) path is in the process's code page, "\n" is written as "\r\n",
+// and a read-only target gives OpenFailed.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
 
 // The same with the standard library only: a temporary file beside the target, renamed over
-// it, without flushing to disk or keeping links and permission bits. What Windows uses;
-// built everywhere so that it is tested everywhere.
+// it, without flushing to disk or keeping links and permission bits.
 int ReplaceFileContentPortably(const std::string& path, const std::string& text,
                                std::string* errMsg);
 

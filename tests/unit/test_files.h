@@ -33,6 +33,20 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The bytes a saved file holds for text written with "\n" line ends: the system's text form.
+inline std::string InTextForm(const std::string& text) {
+#ifdef _WIN32
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  return crlf;
+#else
+  return text;
+#endif
+}
+
 inline std::string DataPath(const std::string& name) {
   return std::string(TEST_DATA_DIR) + "/" + name;
 }
@@ -45,8 +59,8 @@ class TempDir {
     std::random_device seed;
     std::error_code error;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      auto candidate = std::filesystem::temp_directory_path(error) /
-                       ("inifile-" + std::to_string(seed()));
+      auto candidate =
+          std::filesystem::temp_directory_path(error) / ("inifile-" + std::to_string(seed()));
       if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
     }
     EXPECT_FALSE(path_.empty()) << "no temporary folder";

@@ -2,8 +2,9 @@
 # Cross-builds the Windows client in build-windows/ and runs its tests under Wine:
 # sets up the machine, restores the WebView2 SDK through NuGet, configures, builds, tests.
 # The release, quelvane-<version>-win64.zip and quelvane-<version>-setup.exe, comes out of
-# every build; "package" sets up, restores, configures and writes the release alone.
-# Usage: build-windows.sh [all|setup|restore|configure|build|package|test]   (default: all)
+# every build; the step "package" sets up, restores, configures and writes it alone.
+# Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build
+# package test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -81,42 +82,31 @@ build_all() {
   cmake --build "$build" -j "$jobs"
 }
 
-package() {
+package_release() {
   cmake --build "$build" -j "$jobs" --target windows_package
   echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe | tr '\n' ' ')"
 }
 
-# What the test run started, stopped when the script ends.
-background_pids=()
-stop_background() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver --kill 2>/dev/null || true; fi
-  local pid
-  for pid in "${background_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-}
-trap stop_background EXIT
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || { echo "Timed out waiting for: $*" >&2; return 1; }
-    sleep 0.1
-  done
-}
-
-# An X display with a window manager for the windows of the tests, exported as DISPLAY.
-# It comes before the wineserver: Wine's desktop process keeps the display it starts with.
-start_desktop() {
+# An X display for the whole run, with openbox managing its windows: Wine's desktop
+# takes its screen from the display it first starts on, so it must exist before Wine.
+# The screen is larger than the client's default window, which would otherwise be cut.
+start_display() {
   local display_file="$build/xvfb-display"
-  : >"$display_file"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-  background_pids+=($!)
-  wait_for 30 test -s "$display_file"
-  export DISPLAY=":$(head -n 1 "$display_file")"
-  openbox >/dev/null 2>&1 &
-  background_pids+=($!)
-  wait_for 30 wmctrl -m
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local waited=0
+  until [ -s "$display_file" ]; do
+    [ $waited -lt 300 ] || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.1; waited=$((waited + 1))
+  done
+  export DISPLAY=":$(cat "$display_file")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  openbox_pid=$!
+}
+
+stop_display() {
+  kill "${openbox_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true
 }
 
 # One wineserver for the whole run, so that each test program starts quickly. The
@@ -131,18 +121,24 @@ start_wine() {
 }
 
 run_tests() {
-  start_desktop
+  trap 'wineserver --kill || true; stop_display' EXIT
+  start_display
   start_wine
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
 
-case "${1:-all}" in
-  all) setup; restore; configure; build_all; run_tests ;;
-  setup) setup ;;
-  restore) restore ;;
-  configure) configure ;;
-  build) build_all ;;
-  package) setup; restore; configure; package ;;
-  test) run_tests ;;
-  *) echo "usage: $0 [all|setup|restore|configure|build|package|test]" >&2; exit 2 ;;
-esac
+
+# Steps run in the order given, so that the test command can build early and test late.
+[ $# -gt 0 ] || set -- all
+for step in "$@"; do
+  case "$step" in
+    all) setup; restore; configure; build_all; run_tests ;;
+    setup) setup ;;
+    restore) restore ;;
+    configure) configure ;;
+    build) build_all ;;
+    package) setup; restore; configure; package_release ;;
+    test) run_tests ;;
+    *) echo "usage: $0 [all | setup restore configure build package test ...]" >&2; exit 2 ;;
+  esac
+done

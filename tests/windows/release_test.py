@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # The Windows release under Wine: the portable archive unpacked and run, and the setup
 # program installing, starting from its shortcut and uninstalling silently.
-# Usage: release_test.py WINE STAGE archive ZIP
-#        release_test.py WINE STAGE setup SETUP_EXE VERSION
-# STAGE is the folder the release was made from, to compare files against.
+# Usage: release_test.py WINE WINDOW_PROBE_EXE STAGE archive ZIP
+#        release_test.py WINE WINDOW_PROBE_EXE STAGE setup SETUP_EXE VERSION
+# STAGE is the folder the release was made from, to compare files against; WINEPREFIX
+# and DISPLAY come from scripts/build-windows.sh.
 import os
 import re
 import struct
@@ -46,13 +47,20 @@ def check_windows_text(path):
     assert b"\n" in text and text.count(b"\n") == text.count(b"\r\n"), path + ": not CRLF"
 
 
-def check_client_runs(wine, folder, out=(CONFIG_READ_LINE,)):
-    """Runs the client of folder, which shows its window and ends with 0; returns the run."""
-    run = wine_desktop.run_client(wine, os.path.join(folder, "quelvane.exe"), folder)
-    assert run.title == "Quelvane", "window title " + repr(run.title)
-    assert run.exit_code == 0, "exit code %d" % run.exit_code
-    assert run.out == list(out), "output %r" % run.out
-    return run
+def check_client_runs(wine, probe, folder, size=(1226, 720), out=(CONFIG_READ_LINE,)):
+    """Runs the client of folder: its window "Quelvane" of class "DesktopApp" comes up with
+    the outer size, it prints the lines out and ends with 0 when the window is closed."""
+    display = wine_desktop.Display()
+    client = wine_desktop.Client(display, wine, os.path.join(folder, "quelvane.exe"), folder)
+    try:
+        display.until(lambda: display.window() is not None, "the Quelvane window")
+        code, facts = wine_desktop.probe_window(display, wine, probe, *size)
+        assert code == 0, facts
+        assert client.close() == 0, "exit code"
+        lines = client.stdout().replace("\r\n", "\n").splitlines()
+        assert lines == list(out), "output %r" % lines
+    finally:
+        client.cleanup()
 
 
 def uncomment_config(path, values):
@@ -68,7 +76,7 @@ def uncomment_config(path, values):
         f.write("\r\n".join(lines).encode("ascii"))
 
 
-def test_archive(wine, stage, archive):
+def test_archive(wine, probe, stage, archive):
     with zipfile.ZipFile(archive) as release:
         assert sorted(release.namelist()) == sorted(RELEASE_FILES), release.namelist()
         with tempfile.TemporaryDirectory() as fresh:
@@ -78,15 +86,13 @@ def test_archive(wine, stage, archive):
                 assert read_bytes(unpacked) == read_bytes(os.path.join(stage, name)), name
             check_windows_text(os.path.join(fresh, "config.ini"))
             check_windows_text(os.path.join(fresh, "README.txt"))
-            shipped = check_client_runs(wine, fresh)
+            check_client_runs(wine, probe, fresh)
 
             # Every key the file names is one the client reads: the address is found, and
-            # the window's outer size changes by what the size keys change.
+            # the window takes the size given.
             uncomment_config(os.path.join(fresh, "config.ini"),
                              {"win_width": "1000", "win_height": "700"})
-            edited = check_client_runs(wine, fresh, out=())
-            width, height = shipped.size
-            assert edited.size == (width - 226, height - 20), (shipped.size, edited.size)
+            check_client_runs(wine, probe, fresh, size=(1000, 700), out=())
 
 
 def shortcut_target_and_folder(path):
@@ -131,7 +137,7 @@ def installed_files():
     return sorted(os.listdir(folder)) if os.path.isdir(folder) else None
 
 
-def test_setup(wine, stage, setup, version):
+def test_setup(wine, probe, stage, setup, version):
     browser_data = unix_path(windows_environment(wine, "LOCALAPPDATA") + r"\Quelvane")
     os.makedirs(browser_data, exist_ok=True)
     players_file = os.path.join(browser_data, "Cookies")
@@ -161,11 +167,11 @@ def test_setup(wine, stage, setup, version):
         for name, value in expected.items():
             assert entry.get(name) == value, "%s: %r" % (name, entry.get(name))
 
-        check_client_runs(wine, unix_path(folder))
+        check_client_runs(wine, probe, unix_path(folder))
 
         # The uninstaller runs on from a copy of itself in the temporary folder.
         subprocess.run([wine, uninstaller, "/S"], check=True)
-        wine_desktop.wait_until(lambda: installed_files() is None, 60, "the uninstall")
+        wine_desktop.Display().until(lambda: installed_files() is None, "the uninstall")
         assert not os.path.exists(unix_path(SHORTCUT)), "shortcut left"
         assert registry_values(wine, UNINSTALL_KEY) is None, "uninstall entry left"
         assert read_bytes(players_file) == b"the player's", "browser data touched"
@@ -175,11 +181,11 @@ def test_setup(wine, stage, setup, version):
 
 
 def main(argv):
-    wine, stage, kind = argv[1:4]
+    wine, probe, stage, kind = argv[1:5]
     if kind == "archive":
-        test_archive(wine, stage, argv[4])
+        test_archive(wine, probe, stage, argv[5])
     elif kind == "setup":
-        test_setup(wine, stage, argv[4], argv[5])
+        test_setup(wine, probe, stage, argv[5], argv[6])
     else:
         raise SystemExit("unknown test " + kind)
     print(kind + ": ok")

@@ -1,71 +1,71 @@
-# Windows programs under Wine on the test run's display (scripts/build-windows.sh makes
-# it): a client started in a folder, its window found and closed as a user does.
+# Windows programs under Wine on the run's X display (scripts/build-windows.sh starts it
+# with openbox before Wine): the display, and the client started in a folder and closed.
 import os
 import subprocess
 import tempfile
 import time
 
-
-def wait_until(condition, seconds, what):
-    """Polls condition() until it gives a true value, which it returns; fails after seconds."""
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
+WAIT = 60  # seconds for anything the client or Wine does; a slow machine still makes it
 
 
-def visible_windows_of(pid):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                           capture_output=True, text=True)
-    return found.stdout.split()
+class Display:
+    """The X display of the run (scripts/build-windows.sh starts it with openbox before
+    Wine, whose desktop takes its screen size from it)."""
+
+    def __init__(self):
+        if not os.environ.get("DISPLAY"):
+            raise AssertionError("no DISPLAY: run through scripts/build-windows.sh test")
+        self.env = dict(os.environ)
+        self.until(lambda: self.run("wmctrl", "-m").returncode == 0, "a window manager")
+
+    def run(self, *argv):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=WAIT)
+
+    def until(self, condition, what):
+        deadline = time.monotonic() + WAIT
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for " + what)
+            time.sleep(0.1)
+
+    def window(self):
+        """The visible X window titled Quelvane, or None."""
+        found = self.run("xdotool", "search", "--onlyvisible", "--name", "^Quelvane$")
+        ids = found.stdout.split()
+        return ids[0] if len(ids) == 1 else None
 
 
-def window_name(window):
-    return subprocess.run(["xdotool", "getwindowname", window],
-                          capture_output=True, text=True).stdout.strip()
+def probe_window(display, wine, probe, *size):
+    """Runs window_probe on the window "Quelvane" of class "DesktopApp", waiting for the
+    outer size when one is given; returns its exit code and the facts it printed."""
+    result = display.run(wine, probe, "DesktopApp", "Quelvane", str(WAIT * 1000),
+                         *map(str, size))
+    facts = dict(line.split(" ", 1) for line in result.stdout.splitlines() if " " in line)
+    return result.returncode, facts
 
 
-def window_size(window):
-    shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                           capture_output=True, text=True).stdout
-    fields = dict(line.split("=", 1) for line in shown.split())
-    return int(fields["WIDTH"]), int(fields["HEIGHT"])
+class Client:
+    """An executable started under Wine in the given folder, its standard output kept
+    outside that folder."""
 
+    def __init__(self, display, wine, exe, folder):
+        self.display = display
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([wine, exe], cwd=folder, env=display.env,
+                                        stdout=self.output, stderr=subprocess.DEVNULL)
 
-class ClientRun:
-    """What a run of the client showed: its window's title and size (the X window, that
-    is the client area), the exit code and the lines of standard output."""
+    def stdout(self):
+        self.output.seek(0)
+        return self.output.read().decode("latin-1")
 
-    def __init__(self, title, size, exit_code, out):
-        self.title = title
-        self.size = size
-        self.exit_code = exit_code
-        self.out = out
+    def close(self):
+        """Closes the window as a user does and returns the client's exit code."""
+        window = self.display.window()
+        self.display.run("wmctrl", "-i", "-c", window)
+        return self.process.wait(WAIT)
 
-
-def run_client(wine, exe, folder, seconds=90):
-    """Starts exe in folder under wine, waits for its window, closes it as the window
-    manager's close button does and waits for the exit."""
-    if not os.environ.get("DISPLAY"):
-        raise AssertionError("no DISPLAY: run the Windows tests through scripts/build-windows.sh")
-    with tempfile.TemporaryFile() as out:
-        process = subprocess.Popen([wine, exe], cwd=folder, stdout=out,
-                                   stderr=subprocess.DEVNULL)
-        try:
-            window = wait_until(lambda: visible_windows_of(process.pid), seconds,
-                                "a window of " + exe)[0]
-            title = window_name(window)
-            size = window_size(window)
-            subprocess.run(["wmctrl", "-i", "-c", window], check=True)
-            exit_code = process.wait(timeout=seconds)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        out.seek(0)
-        lines = out.read().decode("latin-1").replace("\r\n", "\n").splitlines()
-    return ClientRun(title, size, exit_code, lines)
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(WAIT)
+        self.output.close()

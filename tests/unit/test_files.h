@@ -1,18 +1,11 @@
-// Small file helpers for the library's tests: a private temporary folder per test, and
-// reading and writing whole files as bytes.
+// File helpers of the library's tests over tests/support: the test data folder, and loading
+// a document from given text, through a file or (on POSIX) through a pipe, and the saved
+// text form of the platform.
 #ifndef QUELVANE_TESTS_UNIT_TEST_FILES_H_
 #define QUELVANE_TESTS_UNIT_TEST_FILES_H_
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <thread>
-#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -20,17 +13,13 @@
 #endif
 
 #include "inifile/ini_file.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace testfiles {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+inline std::string DataPath(const std::string& name) {
+  return std::string(TEST_DATA_DIR) + "/" + name;
 }
 
 // The bytes a saved file holds for text written with "\n" line ends: the system's text form.
@@ -47,58 +36,10 @@ inline std::string InTextForm(const std::string& text) {
 #endif
 }
 
-inline std::string DataPath(const std::string& name) {
-  return std::string(TEST_DATA_DIR) + "/" + name;
-}
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    // create_directory is false for a folder that exists already: the folder is ours alone.
-    std::random_device seed;
-    std::error_code error;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      auto candidate =
-          std::filesystem::temp_directory_path(error) / ("inifile-" + std::to_string(seed()));
-      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
-    }
-    EXPECT_FALSE(path_.empty()) << "no temporary folder";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // Writes the bytes to a file of that name in the folder and returns its path.
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    WriteFile(File(name), bytes);
-    return File(name);
-  }
-  // Names of everything in the folder, sorted, one a line.
-  std::string Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::string listing;
-    for (const auto& name : names) listing += name + "\n";
-    return listing;
-  }
-
- private:
-  std::string path_;
-};
-
 // Loads the given INI text through a file in the folder; returns the load's code.
-inline int LoadText(inifile::IniFile* doc, const TempDir& dir, const std::string& text) {
-  std::string path = dir.File("input.ini");
-  WriteFile(path, text);
+inline int LoadText(inifile::IniFile* doc, const testsupport::TempDir& dir,
+                    const std::string& text) {
+  std::string path = dir.Write("input.ini", text);
   return doc->Load(path);
 }
 

@@ -14,8 +14,8 @@
 namespace {
 
 using inifile::IniFile;
-using testfiles::ReadFile;
-using testfiles::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 const char kOld[] = "[old]\r\nkept=yes\r\n";
 

@@ -15,8 +15,8 @@ using inifile::IniFile;
 using testfiles::DataPath;
 using testfiles::InTextForm;
 using testfiles::LoadText;
-using testfiles::ReadFile;
-using testfiles::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 std::string SavedText(IniFile* doc, const TempDir& dir) {
   std::string path = dir.File("saved.ini");

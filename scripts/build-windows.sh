@@ -58,6 +58,7 @@ restore() {
   mkdir -p "$sdk_root"
   cp "$root/cmake/webview2/webview2-sdk.csproj" "$sdk_root/"
   local framework version
+  export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
   framework="net$(dotnet --version | cut -d. -f1).0"
   for version in "${webview2_versions[@]}"; do
     echo "Restoring Microsoft.Web.WebView2 $version"
@@ -116,6 +117,8 @@ start_wine() {
   export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     LC_ALL=C.UTF-8
   mkdir -p "$WINEPREFIX"
+  # A server of this prefix left by an interrupted run would not take the display.
+  wineserver --kill >/dev/null 2>&1 || true
   wineserver --persistent
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 }
@@ -126,7 +129,6 @@ run_tests() {
   start_wine
   (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
-
 
 # Steps run in the order given, so that the test command can build early and test late.
 [ $# -gt 0 ] || set -- all

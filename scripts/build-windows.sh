@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows client in build-windows/ and runs its tests under Wine:
 # sets up the machine, restores the WebView2 SDK through NuGet, configures, builds, tests.
-# Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build test.
+# The release, quelvane-<version>-win64.zip and quelvane-<version>-setup.exe, comes out of
+# every build; the step "package" sets up, restores, configures and writes it alone.
+# Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build
+# package test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -14,7 +17,7 @@ webview2_versions=(1.0.4314.35 1.0.4258.31 1.0.4191.47)
 
 windows_packages=(
   cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 googletest python3
+  wine wine64 googletest python3 nsis
   xvfb xauth xdotool openbox wmctrl x11-utils
 )
 
@@ -80,6 +83,11 @@ build_all() {
   cmake --build "$build" -j "$jobs"
 }
 
+package_release() {
+  cmake --build "$build" -j "$jobs" --target windows_package
+  echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe | tr '\n' ' ')"
+}
+
 # An X display for the whole run, with openbox managing its windows: Wine's desktop
 # takes its screen from the display it first starts on, so it must exist before Wine.
 # The screen is larger than the client's default window, which would otherwise be cut.
@@ -131,7 +139,8 @@ for step in "$@"; do
     restore) restore ;;
     configure) configure ;;
     build) build_all ;;
+    package) setup; restore; configure; package_release ;;
     test) run_tests ;;
-    *) echo "usage: $0 [all | setup restore configure build test ...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [all | setup restore configure build package test ...]" >&2; exit 2 ;;
   esac
 done

@@ -5,86 +5,39 @@
 # Usage: client_e2e.py WINE QUELVANE_EXE WINDOW_PROBE_EXE   (WINEPREFIX from the environment)
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
+import wine_desktop
+
 WINE, CLIENT, PROBE = sys.argv[1:4]
-WAIT = 60  # seconds for anything the client or Wine does; a slow machine still makes it
 LOG_6 = "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6"
 LOG_5 = "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 5"
 
 
-class Display:
-    """The X display of the run (scripts/build-windows.sh starts it with openbox before
-    Wine, whose desktop takes its screen size from it)."""
-
-    def __init__(self):
-        if not os.environ.get("DISPLAY"):
-            raise AssertionError("no DISPLAY: run through scripts/build-windows.sh test")
-        self.env = dict(os.environ)
-        self.until(lambda: self.run("wmctrl", "-m").returncode == 0, "a window manager")
-
-    def run(self, *argv):
-        return subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=WAIT)
-
-    def until(self, condition, what):
-        deadline = time.monotonic() + WAIT
-        while not condition():
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for " + what)
-            time.sleep(0.1)
-
-    def window(self):
-        """The visible X window titled Quelvane, or None."""
-        found = self.run("xdotool", "search", "--onlyvisible", "--name", "^Quelvane$")
-        ids = found.stdout.split()
-        return ids[0] if len(ids) == 1 else None
-
-
-class Client:
+class Client(wine_desktop.Client):
     """quelvane.exe started under Wine in a folder of its own, optionally with config.ini."""
 
     def __init__(self, display, config):
-        self.display = display
         self.folder = tempfile.mkdtemp(prefix="quelvane-e2e-")
         if config is not None:
             with open(os.path.join(self.folder, "config.ini"), "wb") as f:
                 f.write(config)
-        self.output = open(os.path.join(self.folder, "stdout.txt"), "w+b")
-        self.process = subprocess.Popen([WINE, CLIENT], cwd=self.folder, env=display.env,
-                                        stdout=self.output, stderr=subprocess.DEVNULL)
+        super().__init__(display, WINE, CLIENT, self.folder)
 
     def probe(self, *size):
-        result = self.display.run(WINE, PROBE, "DesktopApp", "Quelvane", str(WAIT * 1000),
-                                  *map(str, size))
-        facts = dict(line.split(" ", 1) for line in result.stdout.splitlines() if " " in line)
-        return result.returncode, facts
-
-    def stdout(self):
-        self.output.seek(0)
-        return self.output.read().decode("latin-1")
-
-    def close(self):
-        """Closes the window as a user does and returns the client's exit code."""
-        window = self.display.window()
-        self.display.run("wmctrl", "-i", "-c", window)
-        return self.process.wait(WAIT)
+        return wine_desktop.probe_window(self.display, WINE, PROBE, *size)
 
     def cleanup(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(WAIT)
-        self.output.close()
+        super().cleanup()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class ClientUnderWine(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        cls.display = wine_desktop.Display()
 
     def start(self, config):
         client = Client(self.display, config)

@@ -23,8 +23,8 @@ enum IniStatus : int {
   KeyNotFound = 8,
   SectionNotFound = 9,
   ReadFailed = 10,   // the file opened but could not be read to its end
-  WriteFailed = 11,  // a save could not be completed; the old file is untouched
-  InvalidText = 12,  // a line break in a name, key, value or right comment
+  WriteFailed = 11,  // a save could not be completed; a replaced file is untouched
+  InvalidText = 12,  // a line break in a name, key, value or comment, or a non-comment line
 };
 
 // One entry. `comment` holds the full comment lines above it, each with its delimiter and
@@ -71,8 +71,9 @@ class IniFile {
   // before the error kept; OpenFailed, leaving no section at all. Clears the document first,
   // so every section pointer handed out before becomes invalid. The delimiter stays.
   int Load(const std::string& path);
-  // Writes the document as INI text to `path`, replacing that file whole: Ok, or OpenFailed
-  // or WriteFailed with the old file left as it was. The document is not changed.
+  // Writes the document as INI text to `path`: Ok, OpenFailed or WriteFailed. A file
+  // replaced whole is left as it was on failure; one that must be written in place (see
+  // docs/library.md) may be cut short. The document is not changed.
   int SaveTo(const std::string& path);
   // SaveTo the path of the last Load ("" when there was none).
   int Save();
@@ -142,9 +143,10 @@ class IniFile {
 
   // Stores `value` in the first entry with the key, creating the section (at the end; the
   // unnamed one at the front) and the entry (at the section's end) when missing. The entry's
-  // comment becomes the delimiter and `comment`, or "" for the empty comment; its right
-  // comment stays. Ok; OutOfMemory or InvalidText (a line break in the section, key or value)
-  // with nothing changed. Pointers and iterators to the section's entries may become invalid.
+  // comment becomes the delimiter and `comment` (one line), or "" for the empty comment; its
+  // right comment stays. Ok; OutOfMemory, or InvalidText ("invalid text in <section name, key,
+  // value or comment>: line break") when a text holds "\n" or "\r", with nothing changed.
+  // Pointers and iterators to the section's entries may become invalid.
   int SetValue(const std::string& section, const std::string& key, const std::string& value,
                const std::string& comment);
   // SetValue with the text and the empty comment.
@@ -157,8 +159,10 @@ class IniFile {
   // SetValue with "true" or "false" and the empty comment.
   int SetBoolValue(const std::string& section, const std::string& key, bool value);
   // Replaces the comment of the first entry with the key, or the section's own for the empty
-  // key, with `comment` as given (whole lines with their delimiter). Ok; SectionNotFound or
-  // KeyNotFound with nothing changed. Creates nothing.
+  // key, with `comment` as given: lines that each are blank or begin, after blanks, with the
+  // current delimiter (any line, with the empty delimiter), usually each ended by "\n". Ok;
+  // SectionNotFound, KeyNotFound, or InvalidText ("invalid text in comment: not a comment
+  // line") for any other line, with nothing changed. Creates nothing.
   int SetComment(const std::string& section, const std::string& key, const std::string& comment);
   // As SetComment, for the right comment, given without its delimiter; also InvalidText for a
   // line break in it, with nothing changed.

@@ -408,6 +408,7 @@ TEST(LookupIndex, SeesASectionRenamedThroughItsPointer) {
   EXPECT_EQ(value, "new");
 }
 
+#ifndef _WIN32
 // A pipe is read once, without the counting pass: its large section is indexed afterwards.
 TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
   TempDir dir;
@@ -426,5 +427,6 @@ TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
   EXPECT_EQ(value, "249");
   EXPECT_EQ(doc.GetStringValue("big", "k250", &value), inifile::KeyNotFound);
 }
+#endif
 
 }  // namespace

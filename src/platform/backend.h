@@ -26,6 +26,13 @@ enum class ShowState { Hidden, Normal, Minimised, Maximised };
 
 // ---- Implemented by each backend, called by the core ----------------------------------
 
+// Starts what the browser engine can start before the program asks for anything (the
+// display, the engine's processes, a first web view), so that it comes up while the
+// program reads its settings and makes its window. Called once by the layer's main()
+// before WinMain; it calls nothing in the core, and the calls below answer as they would
+// without it.
+void StartEarly();
+
 // Connects to the display. Called by the core on the first window-class registration (and
 // may be called again; later calls return the first answer). False when there is no
 // display: the core then fails the registration and nothing else below is called.

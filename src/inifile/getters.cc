@@ -102,6 +102,35 @@ int KeyMissing(const std::string& key, std::string* errMsg) {
   return KeyNotFound;
 }
 
+void Parse(const std::string& text, int* value) { *value = ToInt(text); }
+void Parse(const std::string& text, double* value) { *value = ToDouble(text); }
+
+// Leaves the output alone unless the text is one of the four words.
+void Parse(const std::string& text, bool* value) {
+  if (IsWord(text, "TRUE", "1")) {
+    *value = true;
+  } else if (IsWord(text, "FALSE", "0")) {
+    *value = false;
+  }
+}
+
+// A typed getter: the value's text parsed whatever the code (a missing key parses "").
+template <class T>
+int ParsedValue(IniFile* file, const std::string& section, const std::string& key, T* value) {
+  std::string text;
+  int code = file->GetStringValue(section, key, &text);
+  Parse(text, value);
+  return code;
+}
+
+// The "OrDefault" form of a typed getter: the default unless the getter answered Ok.
+template <class T>
+void ValueOrDefault(IniFile* file, int (IniFile::*get)(const std::string&, const std::string&, T*),
+                    const std::string& section, const std::string& key, T* value,
+                    const T& defaultValue) {
+  if ((file->*get)(section, key, value) != Ok) *value = defaultValue;
+}
+
 }  // namespace
 
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
@@ -111,48 +140,34 @@ int IniFile::GetStringValue(const std::string& section, const std::string& key,
 
 void IniFile::GetStringValueOrDefault(const std::string& section, const std::string& key,
                                       std::string* value, const std::string& defaultValue) {
-  if (GetStringValue(section, key, value) != Ok) *value = defaultValue;
+  ValueOrDefault<std::string>(this, &IniFile::GetStringValue, section, key, value, defaultValue);
 }
 
 int IniFile::GetIntValue(const std::string& section, const std::string& key, int* value) {
-  std::string text;
-  int code = LookupValue(section, key, &text);
-  *value = ToInt(text);
-  return code;
+  return ParsedValue(this, section, key, value);
 }
 
 void IniFile::GetIntValueOrDefault(const std::string& section, const std::string& key, int* value,
                                    int defaultValue) {
-  if (GetIntValue(section, key, value) != Ok) *value = defaultValue;
+  ValueOrDefault<int>(this, &IniFile::GetIntValue, section, key, value, defaultValue);
 }
 
-// Leaves the output alone unless the text is one of the four words, whatever the code.
 int IniFile::GetBoolValue(const std::string& section, const std::string& key, bool* value) {
-  std::string text;
-  int code = LookupValue(section, key, &text);
-  if (IsWord(text, "TRUE", "1")) {
-    *value = true;
-  } else if (IsWord(text, "FALSE", "0")) {
-    *value = false;
-  }
-  return code;
+  return ParsedValue(this, section, key, value);
 }
 
 void IniFile::GetBoolValueOrDefault(const std::string& section, const std::string& key, bool* value,
                                     bool defaultValue) {
-  if (GetBoolValue(section, key, value) != Ok) *value = defaultValue;
+  ValueOrDefault<bool>(this, &IniFile::GetBoolValue, section, key, value, defaultValue);
 }
 
 int IniFile::GetDoubleValue(const std::string& section, const std::string& key, double* value) {
-  std::string text;
-  int code = LookupValue(section, key, &text);
-  *value = ToDouble(text);
-  return code;
+  return ParsedValue(this, section, key, value);
 }
 
 void IniFile::GetDoubleValueOrDefault(const std::string& section, const std::string& key,
                                       double* value, double defaultValue) {
-  if (GetDoubleValue(section, key, value) != Ok) *value = defaultValue;
+  ValueOrDefault<double>(this, &IniFile::GetDoubleValue, section, key, value, defaultValue);
 }
 
 int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {

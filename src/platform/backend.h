@@ -24,6 +24,15 @@ struct Rect {
 // How a window is shown; the core maps the SW_* show commands onto these.
 enum class ShowState { Hidden, Normal, Minimised, Maximised };
 
+// The settings a new web view starts with, in every backend and in the core's settings
+// object alike: WebView2's own defaults, all on.
+struct ViewSettings {
+  bool script = true;
+  bool defaultScriptDialogs = true;
+  bool webMessages = true;
+};
+constexpr ViewSettings kNewViewSettings{};
+
 // ---- Implemented by each backend, called by the core ----------------------------------
 
 // Starts what the browser engine can start before the program asks for anything (the
@@ -69,8 +78,9 @@ void ShowMessageBox(const std::wstring& text, const std::wstring& caption);
 // failure code (an HRESULT value) that the core hands to the environment handler.
 long CreateBrowserEnvironment();
 
-// Places a web view inside the window, covering nothing until SetViewBounds. Returns 0
-// when no view could be made (the controller handler then gets a failure and no object).
+// Places a web view inside the window, covering nothing until SetViewBounds, with
+// kNewViewSettings in force. Returns 0 when no view could be made (the controller handler
+// then gets a failure and no object).
 ViewId CreateWebView(WindowId parent);
 
 // Places and sizes the view in the parent's client coordinates, without constraining the

@@ -2,6 +2,8 @@
 // then covers the window's client area and opens the start address.
 #include "shell/browser_host.h"
 
+#include "platform/com_object.h"
+
 // Destroyed in reverse order of definition: startUrl, then browserView, then
 // browserController.
 ComRef<ICoreWebView2Controller> browserController;
@@ -10,40 +12,17 @@ std::wstring startUrl = L"http://" QUELVANE_GAME_HOST L"/btw/entry_client.php";
 
 namespace {
 
-// Reference counting and interface lookup shared by both handlers.
-template <class Interface>
-class Handler : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, ownId)) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
-
+// What both handlers share: IUnknown and the window the browser goes into.
+template <class Derived, class Interface>
+class Handler : public ComObject<Derived, Interface> {
  protected:
-  Handler(HWND hWnd, REFIID ownId) : hWnd(hWnd), ownId(ownId) {}
-  virtual ~Handler() = default;
+  Handler(HWND hWnd, REFIID ownId) : ComObject<Derived, Interface>(ownId), hWnd(hWnd) {}
 
   const HWND hWnd;
-
- private:
-  const IID& ownId;
-  ULONG refs = 1;
 };
 
 class ControllerHandler final
-    : public Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
+    : public Handler<ControllerHandler, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
  public:
   explicit ControllerHandler(HWND hWnd)
       : Handler(hWnd, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler) {}
@@ -65,7 +44,8 @@ class ControllerHandler final
 };
 
 class EnvironmentHandler final
-    : public Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
+    : public Handler<EnvironmentHandler,
+                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> {
  public:
   explicit EnvironmentHandler(HWND hWnd)
       : Handler(hWnd, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler) {}

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "platform/com_ref.h"
 #include "platform/webview2.h"
 #include "platform/win32.h"
-#include "shell/com_ref.h"
 
 extern ComRef<ICoreWebView2Controller> browserController;
 extern ComRef<ICoreWebView2> browserView;

@@ -8,17 +8,12 @@
 #include <random>
 #include <string>
 
-#include "tests/e2e/page_server.h"
-#include "tests/e2e/process.h"
-#include "tests/e2e/x_session.h"
+#include "tests/e2e/client_fixture.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::string_literals;
-
-constexpr milliseconds kStartTimeout(40000);  // a cold WebKit start on a busy machine
-constexpr milliseconds kStepTimeout(15000);
 
 const char kLoadFail[] = "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: ";
 const char kNoUrl[] = "[BaseIniConfig::GetStringValue] fail, key: << url, ret: ";
@@ -43,11 +38,6 @@ std::string FiftyMegabytes(const std::string& url) {
   }
   return text + "[window]\nwin_width=1000\nwin_height=650\nurl=" + url + "\n";
 }
-
-struct Size {
-  int width;
-  int height;
-};
 
 struct HostileCase {
   const char* name;
@@ -119,83 +109,39 @@ const HostileCase kCases[] = {
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
-class HostileConfig : public testing::TestWithParam<HostileCase> {
+class HostileConfig : public ClientE2E, public testing::WithParamInterface<HostileCase> {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(work_.path().empty());
-    ASSERT_FALSE(home_.path().empty());
-    std::string error;
-    ASSERT_TRUE(x_.Start(&error)) << error;
-    ASSERT_TRUE(server_.Start(QUELVANE_E2E_SERVER)) << "the test web server did not start";
-  }
-
-  void TearDown() override {
-    if (client_ != nullptr) client_->NoteDescendants();
-  }
-
   // Root reads every file whatever its mode; without these two capabilities it is held to
   // the mode like anyone else.
   std::vector<std::string> Command(bool withoutReadRight) {
     if (!withoutReadRight || geteuid() != 0) return {QUELVANE_BINARY};
     return {"setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--", QUELVANE_BINARY};
   }
-
-  void StartClient(bool withoutReadRight) {
-    Launch launch;
-    launch.argv = Command(withoutReadRight);
-    launch.workingDir = work_.path();
-    launch.setEnv = {{"DISPLAY", x_.display()},
-                     {"HOME", home_.path()},
-                     {"XDG_DATA_HOME", home_.path() + "/data"},
-                     {"XDG_CACHE_HOME", home_.path() + "/cache"},
-                     {"XDG_CONFIG_HOME", home_.path() + "/config"},
-                     {"GDK_BACKEND", "x11"},
-                     {"NO_AT_BRIDGE", "1"}};
-    launch.unsetEnv = {"WAYLAND_DISPLAY"};
-    launch.captureStdout = true;
-    client_ = std::make_unique<Process>();
-    ASSERT_TRUE(client_->Start(launch));
-  }
-
-  TempDir work_;
-  TempDir home_;
-  XSession x_;
-  PageServer server_;
-  std::unique_ptr<Process> client_;
 };
 
 TEST_P(HostileConfig, OpensTheWindowWithTheSettingsItCallsForAndClosesWithZero) {
   const HostileCase& c = GetParam();
   c.make(work_.path(), server_.EntryUrl());
   if (HasFatalFailure()) return;
-  StartClient(c.withoutReadRight);
+  StartClient("", Command(c.withoutReadRight));
+  if (HasFatalFailure()) return;
 
-  std::string id;
-  ASSERT_TRUE(x_.FindWindow("Quelvane", kStartTimeout, &id)) << "no visible Quelvane window";
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
   Geometry geometry;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return x_.WindowGeometry(id, &geometry) && geometry.outerWidth() == c.outer.width &&
-               geometry.outerHeight() == c.outer.height;
-      },
-      kStepTimeout))
+  EXPECT_TRUE(WaitForOuterSize(id, c.outer, &geometry))
       << "outer " << geometry.outerWidth() << "x" << geometry.outerHeight();
   std::string request;
   if (c.opensTestPage) {
     EXPECT_TRUE(server_.WaitFor("PAGE /btw/entry_client.php", kStartTimeout, &request));
   }
 
-  client_->NoteDescendants();
-  ASSERT_TRUE(x_.CloseWindow(id));
-  int code = -1;
-  ASSERT_TRUE(client_->WaitForExit(kStepTimeout, &code)) << "the client did not end";
-  EXPECT_EQ(code, 0);
+  CloseAndExpectExitZero(id);
+  if (HasFatalFailure()) return;
   if (!c.opensTestPage) {
     EXPECT_FALSE(server_.SeenNow("PAGE ")) << "the file's url was used";
   }
-  std::string out;
-  client_->DrainStdout(&out);
-  EXPECT_EQ(out, c.log);
+  EXPECT_EQ(ClientStdout(), c.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileConfig, testing::ValuesIn(kCases),

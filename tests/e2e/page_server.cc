@@ -5,6 +5,12 @@
 #include <sstream>
 
 namespace e2e {
+
+using testsupport::Clock;
+using testsupport::Launch;
+using testsupport::LineReader;
+using testsupport::milliseconds;
+
 namespace {
 
 bool StartsWith(const std::string& text, const std::string& prefix) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/process.h"
+#include "tests/support/child_process.h"
 
 namespace e2e {
 
@@ -17,13 +17,13 @@ class PageServer {
   std::string EntryUrl() const;  // http://127.0.0.1:<port>/btw/entry_client.php
 
   // Waits for the next report line that starts with the prefix; earlier lines are kept.
-  bool WaitFor(const std::string& prefix, milliseconds timeout, std::string* line);
+  bool WaitFor(const std::string& prefix, testsupport::milliseconds timeout, std::string* line);
   // True when some report line seen so far, or available now, starts with the prefix.
   bool SeenNow(const std::string& prefix);
 
  private:
-  Process process_;
-  std::unique_ptr<LineReader> reader_;
+  testsupport::Process process_;
+  std::unique_ptr<testsupport::LineReader> reader_;
   std::vector<std::string> seen_;
   std::size_t consumed_ = 0;  // lines of seen_ already returned by WaitFor
   int port_ = 0;

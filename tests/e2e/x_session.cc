@@ -10,6 +10,14 @@
 #include <regex>
 
 namespace e2e {
+
+using testsupport::Clock;
+using testsupport::Launch;
+using testsupport::LineReader;
+using testsupport::milliseconds;
+using testsupport::RunCommand;
+using testsupport::WaitUntil;
+
 namespace {
 
 constexpr milliseconds kCommandTimeout(10000);

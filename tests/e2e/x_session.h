@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/e2e/process.h"
+#include "tests/support/child_process.h"
 
 namespace e2e {
 
@@ -23,7 +23,7 @@ class XSession {
   const std::string& display() const { return display_; }
 
   // Waits for a visible window with exactly this title; its id in decimal.
-  bool FindWindow(const std::string& title, milliseconds timeout, std::string* id);
+  bool FindWindow(const std::string& title, testsupport::milliseconds timeout, std::string* id);
   bool WindowName(const std::string& id, std::string* name);
   // The size of the first image in the window's _NET_WM_ICON, as "256x256".
   bool WindowIconSize(const std::string& id, std::string* size);
@@ -42,8 +42,8 @@ class XSession {
 
  private:
   bool StartWindowManager();
-  Process xvfb_;
-  Process windowManager_;
+  testsupport::Process xvfb_;
+  testsupport::Process windowManager_;
   std::string display_;
 };
 

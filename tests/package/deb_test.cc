@@ -8,9 +8,17 @@
 #include <sstream>
 #include <string>
 
-#include "command.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::CommandResult;
+using testsupport::Quote;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::TempDir;
 
 namespace {
 
@@ -24,7 +32,7 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-std::string Architecture() { return Trimmed(RunCommand("dpkg --print-architecture").output); }
+std::string Architecture() { return Trimmed(RunShell("dpkg --print-architecture").output); }
 
 // The one .deb that the staging step built, or an empty path.
 fs::path FindDeb() {
@@ -39,7 +47,7 @@ fs::path FindDeb() {
 }
 
 std::string ControlField(const fs::path& deb, const std::string& field) {
-  return Trimmed(RunCommand("dpkg-deb -f " + Quote(deb.string()) + " " + field).output);
+  return Trimmed(RunShell("dpkg-deb -f " + Quote(deb.string()) + " " + field).output);
 }
 
 // Runs the client with no display in an empty folder; standard error goes to a file.
@@ -47,8 +55,8 @@ CommandResult RunWithoutDisplay(const fs::path& binary, const fs::path& folder,
                                 std::string* errors) {
   fs::path errFile = folder / "stderr.txt";
   CommandResult result =
-      RunCommand("cd " + Quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                 Quote(binary.string()) + " 2>" + Quote(errFile.string()));
+      RunShell("cd " + Quote(folder.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+               Quote(binary.string()) + " 2>" + Quote(errFile.string()));
   *errors = ReadFile(errFile);
   return result;
 }
@@ -63,15 +71,15 @@ class DebTest : public testing::Test {
 
   // Unpacks the package into scratch/root as dpkg would install it under /.
   fs::path Unpack() {
-    fs::path root = scratch.path() / "root";
+    fs::path root = fs::path(scratch.path()) / "root";
     CommandResult result =
-        RunCommand("dpkg -x " + Quote(deb.string()) + " " + Quote(root.string()) + " 2>&1");
+        RunShell("dpkg -x " + Quote(deb.string()) + " " + Quote(root.string()) + " 2>&1");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return root;
   }
 
   fs::path deb;
-  ScratchDir scratch;
+  TempDir scratch;
 };
 
 TEST_F(DebTest, NameAndControlFieldsDescribeTheClient) {
@@ -99,7 +107,7 @@ TEST_F(DebTest, NameAndControlFieldsDescribeTheClient) {
 }
 
 TEST_F(DebTest, HoldsOnlyTheClientFilesOwnedByRoot) {
-  CommandResult listing = RunCommand("dpkg-deb -c " + Quote(deb.string()));
+  CommandResult listing = RunShell("dpkg-deb -c " + Quote(deb.string()));
   ASSERT_EQ(listing.exitCode, 0);
   std::set<std::string> files;
   std::istringstream lines(listing.output);
@@ -127,7 +135,7 @@ TEST_F(DebTest, UnpackedClientReportsMissingDisplayAndExitsWithOne) {
 TEST_F(DebTest, DesktopEntryIsValidAndNamesTheInstalledBinaryAndIcon) {
   fs::path root = Unpack();
   fs::path entry = root / kDesktopEntry;
-  CommandResult validate = RunCommand("desktop-file-validate " + Quote(entry.string()) + " 2>&1");
+  CommandResult validate = RunShell("desktop-file-validate " + Quote(entry.string()) + " 2>&1");
   EXPECT_EQ(validate.exitCode, 0) << validate.output;
   EXPECT_EQ(validate.output, "");
 
@@ -137,7 +145,7 @@ TEST_F(DebTest, DesktopEntryIsValidAndNamesTheInstalledBinaryAndIcon) {
   EXPECT_NE(text.find("\nName=Quelvane\n"), std::string::npos) << text;
   EXPECT_TRUE(fs::exists(root / "usr/bin" / "quelvane"));
 
-  std::string icon = RunCommand("file -b " + Quote((root / kIcon).string())).output;
+  std::string icon = RunShell("file -b " + Quote((root / kIcon).string())).output;
   EXPECT_NE(icon.find("PNG image data, 256 x 256"), std::string::npos) << icon;
 }
 
@@ -147,12 +155,12 @@ TEST_F(DebTest, AptInstallsStartsAndRemovesTheClient) {
   if (allowed == nullptr || std::string(allowed) != "1") {
     GTEST_SKIP() << "set QUELVANE_TEST_APT_INSTALL=1 to install the package on this machine";
   }
-  if (RunCommand("dpkg-query -W -f='${Status}' quelvane 2>/dev/null").output ==
+  if (RunShell("dpkg-query -W -f='${Status}' quelvane 2>/dev/null").output ==
       "install ok installed") {
     GTEST_SKIP() << "quelvane is already installed here; left as it is";
   }
-  CommandResult install = RunCommand("DEBIAN_FRONTEND=noninteractive apt-get install -y -q " +
-                                     Quote(deb.string()) + " 2>&1");
+  CommandResult install = RunShell("DEBIAN_FRONTEND=noninteractive apt-get install -y -q " +
+                                   Quote(deb.string()) + " 2>&1");
   ASSERT_EQ(install.exitCode, 0) << install.output;
 
   std::string errors;
@@ -163,7 +171,7 @@ TEST_F(DebTest, AptInstallsStartsAndRemovesTheClient) {
   EXPECT_TRUE(fs::exists("/usr/share/icons/hicolor/256x256/apps/quelvane.png"));
 
   CommandResult remove =
-      RunCommand("DEBIAN_FRONTEND=noninteractive apt-get remove -y -q quelvane 2>&1");
+      RunShell("DEBIAN_FRONTEND=noninteractive apt-get remove -y -q quelvane 2>&1");
   EXPECT_EQ(remove.exitCode, 0) << remove.output;
   EXPECT_FALSE(fs::exists("/usr/bin/quelvane"));
 }

@@ -6,9 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+using testsupport::CommandResult;
+using testsupport::Quote;
+using testsupport::ReadFile;
+using testsupport::RunShell;
+using testsupport::TempDir;
 
 namespace {
 
@@ -50,25 +58,25 @@ void PrintTo(const ExampleMode& mode, std::ostream* out) { *out << mode.name; }
 class ExampleTest : public testing::TestWithParam<ExampleMode> {};
 
 TEST_P(ExampleTest, BuildsAgainstTheInstalledLibraryAndEditsASettingsFile) {
-  ScratchDir scratch;
+  TempDir scratch;
   ASSERT_FALSE(scratch.path().empty());
   fs::path source = fs::path(EXAMPLES_DIR) / "settings_editor";
-  fs::path build = scratch.path() / "build";
+  fs::path build = fs::path(scratch.path()) / "build";
   std::string env = "PKG_CONFIG_PATH=" + Quote((Prefix() / "lib/pkgconfig").string()) + " ";
 
   CommandResult configure =
-      RunCommand(env + Quote(CMAKE_COMMAND) + " -S " + Quote(source.string()) + " -B " +
-                 Quote(build.string()) + " -DCMAKE_PREFIX_PATH=" + Quote(Prefix().string()) + " " +
-                 GetParam().configureArgs + " 2>&1");
+      RunShell(env + Quote(CMAKE_COMMAND) + " -S " + Quote(source.string()) + " -B " +
+               Quote(build.string()) + " -DCMAKE_PREFIX_PATH=" + Quote(Prefix().string()) + " " +
+               GetParam().configureArgs + " 2>&1");
   ASSERT_EQ(configure.exitCode, 0) << configure.output;
   CommandResult compile =
-      RunCommand(Quote(CMAKE_COMMAND) + " --build " + Quote(build.string()) + " 2>&1");
+      RunShell(Quote(CMAKE_COMMAND) + " --build " + Quote(build.string()) + " 2>&1");
   ASSERT_EQ(compile.exitCode, 0) << compile.output;
 
-  fs::path saved = scratch.path() / "saved.ini";
+  fs::path saved = fs::path(scratch.path()) / "saved.ini";
   CommandResult run =
-      RunCommand(Quote((build / "settings_editor").string()) + " " +
-                 Quote((source / "settings.ini").string()) + " " + Quote(saved.string()) + " 2>&1");
+      RunShell(Quote((build / "settings_editor").string()) + " " +
+               Quote((source / "settings.ini").string()) + " " + Quote(saved.string()) + " 2>&1");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output,
             "title=Demo width=800 height=480 fullscreen=false scale=1.50\n"

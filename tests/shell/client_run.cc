@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "platform/common/module.h"
 #include "platform/win32.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -23,15 +24,9 @@ namespace fs = std::filesystem;
 // A hung child is ended by the alarm rather than hanging the test.
 constexpr unsigned kChildSecondsLimit = 60;
 
-fs::path MakeRunDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "quelvane-shell-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  return made != nullptr ? fs::path(made) : fs::path();
-}
-
 void PlaceConfig(const fs::path& work, const ConfigFile& config) {
   if (config.kind == ConfigFile::Text) {
-    std::ofstream(work / "config.ini", std::ios::binary) << config.text;
+    testsupport::WriteFile(work / "config.ini", config.text);
   } else if (config.kind == ConfigFile::Folder) {
     fs::create_directory(work / "config.ini");
   }
@@ -56,13 +51,6 @@ int RunWinMain() {
   std::exit(code);  // runs the static destructors, whose releases are recorded
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void SplitOutput(const std::string& text, ClientRun* run) {
   std::istringstream lines(text);
   std::string line;
@@ -80,7 +68,8 @@ void SplitOutput(const std::string& text, ClientRun* run) {
 ClientRun RunClient(const ConfigFile& config, const headless::Setup& setup,
                     const std::function<void()>& script, const std::function<int()>& body) {
   ClientRun run;
-  fs::path dir = MakeRunDirectory();
+  testsupport::TempDir folder;
+  fs::path dir = folder.path();
   if (dir.empty()) return run;
   fs::create_directory(dir / "work");
   PlaceConfig(dir / "work", config);
@@ -93,10 +82,8 @@ ClientRun RunClient(const ConfigFile& config, const headless::Setup& setup,
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
   }
-  SplitOutput(ReadFile(dir / "out.txt"), &run);
-  run.err = ReadFile(dir / "err.txt");
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
+  SplitOutput(testsupport::ReadFile(dir / "out.txt"), &run);
+  run.err = testsupport::ReadFile(dir / "err.txt");
   return run;
 }
 

@@ -1,6 +1,6 @@
 // ComRef, the shell's reference-counted COM pointer: one reference of its own, released on
 // reassignment, on receiving a getter's output and on destruction.
-#include "shell/com_ref.h"
+#include "platform/com_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,13 @@
 // resources, and completions holding their handler until it ran.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "client_run.h"
-#include "platform/common/call_log.h"
+#include "platform/backend.h"
+#include "platform/com_ref.h"
 #include "platform/common/core.h"
 #include "platform/common/module.h"
 #include "platform/webview2.h"
@@ -17,7 +19,7 @@ namespace {
 
 // What the test's window procedure saw, as log lines.
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_USER) platform::LogCall("proc WM_USER " + std::to_string(wParam));
+  if (message == WM_USER) headless::Note("proc WM_USER " + std::to_string(wParam));
   if (message == WM_DESTROY) PostQuitMessage(7);
   return DefWindowProcW(hWnd, message, wParam, lParam);
 }
@@ -39,7 +41,7 @@ HWND MakeTestWindow() {
 int RunLoop() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) {
-    platform::LogCall("got " + std::to_string(msg.message));
+    headless::Note("got " + std::to_string(msg.message));
     DispatchMessageW(&msg);
   }
   return static_cast<int>(msg.wParam);
@@ -55,7 +57,7 @@ TEST(PlatformCore, SentMessagesRunAtOncePostedOnesFromTheLoopThenTheQuitMessage)
         SendMessageW(hWnd, WM_USER, 2, 0);
         PostQuitMessage(3);  // read only after the posted message ahead of it
         PostMessageW(hWnd, WM_USER, 4, 0);
-        platform::LogCall("loop");
+        headless::Note("loop");
         return RunLoop();
       });
   ASSERT_TRUE(run.exited);
@@ -152,13 +154,13 @@ class CountedHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCo
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG left = --refs;
     if (left == 0) {
-      platform::LogCall("handler gone");
+      headless::Note("handler gone");
       delete this;
     }
     return left;
   }
   HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment* environment) override {
-    platform::LogCall(std::string("handler invoked") + (environment ? " with environment" : ""));
+    headless::Note(std::string("handler invoked") + (environment ? " with environment" : ""));
     return S_OK;
   }
 
@@ -176,7 +178,7 @@ TEST(PlatformCore, CompletionHoldsItsHandlerUntilInvokeRanOnTheLoop) {
         auto* handler = new CountedHandler;
         CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
         handler->Release();
-        platform::LogCall("caller let go");
+        headless::Note("caller let go");
         return RunLoop();
       });
   ASSERT_TRUE(run.exited);
@@ -190,6 +192,82 @@ TEST(PlatformCore, CompletionHoldsItsHandlerUntilInvokeRanOnTheLoop) {
   EXPECT_EQ(calls[invoked - 2], "DispatchMessageW completion");
   EXPECT_EQ(gone, invoked + 1);
   EXPECT_EQ(calls[gone + 1], "EnvironmentCompletedHandler released -> 0");
+}
+
+// A completion handler whose Invoke runs a function of the test's.
+template <class Interface, class Result>
+class FunctionHandler final : public Interface {
+ public:
+  explicit FunctionHandler(std::function<void(Result*)> body) : body(std::move(body)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, Result* result) override {
+    body(result);
+    return S_OK;
+  }
+
+ private:
+  ~FunctionHandler() = default;
+  std::function<void(Result*)> body;
+  ULONG refs = 1;
+};
+
+// Bit 1: script, 2: default script dialogs, 4: web messages.
+int SettingsBits(BOOL script, BOOL dialogs, BOOL messages) {
+  return (script ? 1 : 0) | (dialogs ? 2 : 0) | (messages ? 4 : 0);
+}
+
+// What a new view's settings object reads before the program sets anything.
+int FreshSettingsBits() {
+  RegisterTestClass(L"Test");
+  HWND hWnd = MakeTestWindow();
+  int bits = -1;
+  auto* onController =
+      new FunctionHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                          ICoreWebView2Controller>([&bits](ICoreWebView2Controller* controller) {
+        ComRef<ICoreWebView2> view;
+        ComRef<ICoreWebView2Settings> settings;
+        BOOL script = FALSE, dialogs = FALSE, messages = FALSE;
+        if (controller != nullptr && controller->get_CoreWebView2(view.Receive()) == S_OK &&
+            view->get_Settings(settings.Receive()) == S_OK &&
+            settings->get_IsScriptEnabled(&script) == S_OK &&
+            settings->get_AreDefaultScriptDialogsEnabled(&dialogs) == S_OK &&
+            settings->get_IsWebMessageEnabled(&messages) == S_OK) {
+          bits = SettingsBits(script, dialogs, messages);
+        }
+        PostQuitMessage(0);
+      });
+  auto* onEnvironment =
+      new FunctionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                          ICoreWebView2Environment>(
+          [hWnd, onController](ICoreWebView2Environment* environment) {
+            if (environment != nullptr) {
+              environment->CreateCoreWebView2Controller(hWnd, onController);
+            }
+          });
+  CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, onEnvironment);
+  onEnvironment->Release();
+  RunLoop();
+  onController->Release();  // held by the test until the environment asked for a controller
+  return bits;
+}
+
+// The core's settings object, every backend's new view and WebView2 itself start alike.
+TEST(PlatformCore, NewViewSettingsAreWebView2sDefaultsEverywhere) {
+  constexpr backend::ViewSettings kNew = backend::kNewViewSettings;
+  EXPECT_TRUE(kNew.script && kNew.defaultScriptDialogs && kNew.webMessages);
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {}, FreshSettingsBits);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, SettingsBits(kNew.script, kNew.defaultScriptDialogs, kNew.webMessages));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using inifile::IniFile;
 using inifile::IniSection;
 using testfiles::LoadText;
-using testfiles::TempDir;
+using testsupport::TempDir;
 
 std::vector<std::string> Names(IniFile* doc) {
   std::vector<std::string> names;

@@ -16,7 +16,7 @@ namespace {
 
 using inifile::IniFile;
 using testfiles::LoadText;
-using testfiles::TempDir;
+using testsupport::TempDir;
 
 struct BoolCase {
   const char* text;

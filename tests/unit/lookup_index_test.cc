@@ -19,7 +19,7 @@ using inifile::IniFile;
 using inifile::IniItem;
 using inifile::IniSection;
 using testfiles::LoadText;
-using testfiles::TempDir;
+using testsupport::TempDir;
 
 // The document as plain lists, searched from the front: what every lookup must agree with.
 struct ModelSection {

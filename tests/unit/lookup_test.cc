@@ -10,7 +10,7 @@
 
 namespace {
 
-using testfiles::TempDir;
+using testsupport::TempDir;
 
 using inifile::IniFile;
 

@@ -16,8 +16,8 @@ namespace {
 
 using inifile::IniFile;
 using testfiles::LoadThroughPipe;
-using testfiles::TempDir;
-using testfiles::WriteFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // The whole document as text, with the path in the message replaced, and a mark wherever a
 // lookup does not give the key's first entry.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using testfiles::TempDir;
+using testsupport::TempDir;
 
 using inifile::IniFile;
 using inifile::IniItem;

@@ -15,9 +15,9 @@ using inifile::IniFile;
 using inifile::IniItem;
 using inifile::IniSection;
 using testfiles::DataPath;
-using testfiles::ReadFile;
-using testfiles::TempDir;
-using testfiles::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 // Every field of the document, in order, as one text; with normalizeComments an entry
 // comment gets the line break that saving adds.

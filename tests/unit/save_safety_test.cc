@@ -20,9 +20,9 @@
 namespace {
 
 using inifile::IniFile;
-using testfiles::ReadFile;
-using testfiles::TempDir;
-using testfiles::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 const char kOld[] = "[old]\nkept=yes\n";
 

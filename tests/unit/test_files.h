@@ -1,81 +1,28 @@
-// Small file helpers for the library's tests: a private temporary folder per test, and
-// reading and writing whole files as bytes.
+// File helpers of the library's tests over tests/support: the test data folder, and loading
+// a document from given text, through a file or through a pipe.
 #ifndef QUELVANE_TESTS_UNIT_TEST_FILES_H_
 #define QUELVANE_TESTS_UNIT_TEST_FILES_H_
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "inifile/ini_file.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace testfiles {
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 inline std::string DataPath(const std::string& name) {
   return std::string(TEST_DATA_DIR) + "/" + name;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "inifile-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    EXPECT_FALSE(path_.empty()) << "no temporary folder";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // Writes the bytes to a file of that name in the folder and returns its path.
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    WriteFile(File(name), bytes);
-    return File(name);
-  }
-  // Names of everything in the folder, sorted, one a line.
-  std::string Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::string listing;
-    for (const auto& name : names) listing += name + "\n";
-    return listing;
-  }
-
- private:
-  std::string path_;
-};
-
 // Loads the given INI text through a file in the folder; returns the load's code.
-inline int LoadText(inifile::IniFile* doc, const TempDir& dir, const std::string& text) {
-  std::string path = dir.File("input.ini");
-  WriteFile(path, text);
+inline int LoadText(inifile::IniFile* doc, const testsupport::TempDir& dir,
+                    const std::string& text) {
+  std::string path = dir.Write("input.ini", text);
   return doc->Load(path);
 }
 

@@ -14,8 +14,8 @@ namespace {
 using inifile::IniFile;
 using testfiles::DataPath;
 using testfiles::LoadText;
-using testfiles::ReadFile;
-using testfiles::TempDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 std::string SavedText(IniFile* doc, const TempDir& dir) {
   std::string path = dir.File("saved.ini");

@@ -1,10 +1,5 @@
-// Reference counts of the layer's COM objects and the count of those alive, each
-// creation, release and destruction written to the call log.
+// The count of the layer's COM objects alive.
 #include "platform/common/com.h"
-
-#include <string>
-
-#include "platform/common/call_log.h"
 
 namespace platform {
 namespace {
@@ -14,23 +9,7 @@ int liveObjects = 0;  // trivially destructible: still valid during static destr
 }  // namespace
 
 int LiveComObjects() { return liveObjects; }
-
-RefCount::RefCount(const char* typeName) : typeName(typeName) {
-  ++liveObjects;
-  LogCall(std::string(typeName) + " created, live " + std::to_string(liveObjects));
-}
-
-RefCount::~RefCount() {
-  --liveObjects;
-  LogCall(std::string(typeName) + " destroyed, live " + std::to_string(liveObjects));
-}
-
-ULONG RefCount::Add() { return ++count; }
-
-ULONG RefCount::Drop() {
-  --count;
-  LogCall(std::string(typeName) + "::Release -> " + std::to_string(count));
-  return count;
-}
+int AddLiveObject() { return ++liveObjects; }
+int DropLiveObject() { return --liveObjects; }
 
 }  // namespace platform

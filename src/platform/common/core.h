@@ -4,7 +4,6 @@
 #define QUELVANE_PLATFORM_COMMON_CORE_H_
 
 #include <functional>
-#include <string>
 
 #include "platform/backend.h"
 #include "platform/win32.h"
@@ -22,12 +21,6 @@ void PostCompletion(std::function<void()> task);
 
 // The layer's own message that carries a completion (below WM_USER: no program uses it).
 constexpr UINT kCompletionMessage = 0x03F0;
-
-// A message for the call log: "completion" for the layer's own, else its number.
-std::string MessageName(UINT message);
-
-// Hex text of an HRESULT for the call log.
-std::string HresultText(HRESULT code);
 
 }  // namespace platform
 

@@ -1,11 +1,10 @@
 // The module's resources (icon 101 built into the binary, the arrow cursor) and message
 // boxes, which the backend shows.
 #include <cstdint>
-#include <string>
 
 #include "platform/backend.h"
-#include "platform/common/call_log.h"
 #include "platform/common/module.h"
+#include "platform/common/observer.h"
 #include "platform/resources.h"
 
 namespace platform {
@@ -25,29 +24,20 @@ HINSTANCE ModuleInstance() { return reinterpret_cast<HINSTANCE>(kModuleValue); }
 
 IconBytes IconBytesOf(HICON icon) {
   IconBytes bytes;
-  if (icon == IconHandle(quelvane_res::kIconResourceId)) {
+  if (IconResourceOf(icon) != 0) {
     bytes.data = quelvane_res::kIconPng;
     bytes.size = quelvane_res::kIconPngSize;
   }
   return bytes;
 }
 
-std::string InstanceName(HINSTANCE instance) {
-  if (instance == nullptr) return "none";
-  return instance == ModuleInstance() ? "module" : "unknown";
+int IconResourceOf(HICON icon) {
+  bool ours = icon != nullptr && icon == IconHandle(quelvane_res::kIconResourceId);
+  return ours ? quelvane_res::kIconResourceId : 0;
 }
 
-std::string IconName(HICON icon) {
-  if (icon == nullptr) return "none";
-  if (icon == IconHandle(quelvane_res::kIconResourceId)) {
-    return std::to_string(quelvane_res::kIconResourceId);
-  }
-  return "unknown";
-}
-
-std::string CursorName(HCURSOR cursor) {
-  if (cursor == nullptr) return "none";
-  return cursor == reinterpret_cast<HCURSOR>(kArrowCursor) ? "arrow" : "unknown";
+bool IsArrowCursor(HCURSOR cursor) {
+  return cursor != nullptr && cursor == reinterpret_cast<HCURSOR>(kArrowCursor);
 }
 
 }  // namespace platform
@@ -57,25 +47,20 @@ HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
   bool found = instance == platform::ModuleInstance() && IS_INTRESOURCE(name) &&
                reinterpret_cast<std::uintptr_t>(name) ==
                    static_cast<std::uintptr_t>(quelvane_res::kIconResourceId);
-  platform::LogCall(std::string("LoadIconW ") +
-                    (IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<std::uintptr_t>(name))
-                                          : platform::LogText(name)) +
-                    (found ? "" : " -> none"));
+  platform::Observer().OnLoadIconW(name, found);
   return found ? platform::IconHandle(quelvane_res::kIconResourceId) : nullptr;
 }
 
 // The system's cursors need no instance; only the arrow is there.
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
   bool found = instance == nullptr && name == IDC_ARROW;
-  platform::LogCall(std::string("LoadCursorW ") + (found ? "arrow" : "-> none"));
+  platform::Observer().OnLoadCursorW(found);
   return found ? reinterpret_cast<HCURSOR>(platform::kArrowCursor) : nullptr;
 }
 
 // Only an OK button is offered, so the answer is always OK.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  platform::LogCall("MessageBoxW \"" + platform::LogText(text) + "\" \"" +
-                    platform::LogText(caption) + "\" type=" + std::to_string(type) +
-                    (owner ? " owner" : ""));
+  platform::Observer().OnMessageBoxW(owner, text, caption, type);
   backend::ShowMessageBox(text ? text : L"", caption ? caption : L"Error");
   return IDOK;
 }

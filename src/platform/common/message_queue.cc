@@ -1,14 +1,14 @@
 // The UI thread's message queue: posted messages and completions in order, the quit
 // message after the posted ones, GetMessageW running the backend while it is empty.
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <string>
 #include <utility>
 
-#include "platform/common/call_log.h"
 #include "platform/common/core.h"
+#include "platform/common/no_destructor.h"
+#include "platform/common/observer.h"
 
 namespace platform {
 namespace {
@@ -22,8 +22,8 @@ struct QueueState {
 };
 
 QueueState& Queue() {
-  static QueueState* queue = new QueueState;  // outlives every static destructor
-  return *queue;
+  static NoDestructor<QueueState> queue;
+  return *queue.get();
 }
 
 // Completions still queued when the process ends drop their handler references.
@@ -74,16 +74,6 @@ void PostCompletion(std::function<void()> task) {
   queue.messages.push_back(MakeMessage(nullptr, kCompletionMessage, 0, id));
 }
 
-std::string MessageName(UINT message) {
-  return message == kCompletionMessage ? "completion" : std::to_string(message);
-}
-
-std::string HresultText(HRESULT code) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(code));
-  return buffer;
-}
-
 }  // namespace platform
 
 bool core::HasQueuedMessage() {
@@ -94,7 +84,7 @@ bool core::HasQueuedMessage() {
 BOOL WINAPI GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax) {
   if (msg == nullptr) return -1;
   bool filtered = hWnd != nullptr || filterMin != 0 || filterMax != 0;
-  platform::LogCall(filtered ? "GetMessageW (filter ignored)" : "GetMessageW");
+  platform::Observer().OnGetMessageW(filtered);
   platform::QueueState& queue = platform::Queue();
   for (;;) {
     auto next = platform::NextMessage(queue);
@@ -106,7 +96,7 @@ BOOL WINAPI GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax) {
     if (queue.quitPosted) {
       queue.quitPosted = false;
       *msg = platform::MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0);
-      platform::LogCall("GetMessageW -> WM_QUIT " + std::to_string(queue.quitCode));
+      platform::Observer().OnQuitMessageRead(queue.quitCode);
       return FALSE;
     }
     backend::WaitForEvents();
@@ -115,13 +105,13 @@ BOOL WINAPI GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax) {
 
 // There are no keyboard messages to translate into characters.
 BOOL WINAPI TranslateMessage(const MSG* msg) {
-  if (msg != nullptr) platform::LogCall("TranslateMessage " + platform::MessageName(msg->message));
+  if (msg != nullptr) platform::Observer().OnTranslateMessage(msg->message);
   return FALSE;
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   if (msg == nullptr) return 0;
-  platform::LogCall("DispatchMessageW " + platform::MessageName(msg->message));
+  platform::Observer().OnDispatchMessageW(msg->message);
   if (platform::IsCompletion(*msg)) {
     return platform::RunCompletion(msg->lParam);
   }
@@ -137,7 +127,7 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
 
 // As on Windows, the quit message comes once the posted messages ahead of it are read.
 void WINAPI PostQuitMessage(int exitCode) {
-  platform::LogCall("PostQuitMessage " + std::to_string(exitCode));
+  platform::Observer().OnPostQuitMessage(exitCode);
   platform::Queue().quitPosted = true;
   platform::Queue().quitCode = exitCode;
 }

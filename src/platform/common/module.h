@@ -4,7 +4,6 @@
 #define QUELVANE_PLATFORM_COMMON_MODULE_H_
 
 #include <cstddef>
-#include <string>
 
 #include "platform/win32.h"
 
@@ -21,11 +20,11 @@ struct IconBytes {
 // The PNG bytes of an icon handle from LoadIconW; empty for any other handle.
 IconBytes IconBytesOf(HICON icon);
 
-// Names for the call log: "module" for ModuleInstance(), "101" for icon resource 101,
-// "arrow" for the arrow cursor.
-std::string InstanceName(HINSTANCE instance);
-std::string IconName(HICON icon);
-std::string CursorName(HCURSOR cursor);
+// The resource id behind an icon handle from LoadIconW; 0 for any other handle.
+int IconResourceOf(HICON icon);
+
+// True for the handle LoadCursorW gives for the arrow.
+bool IsArrowCursor(HCURSOR cursor);
 
 }  // namespace platform
 

@@ -3,9 +3,11 @@
 #include <map>
 #include <string>
 
-#include "platform/common/call_log.h"
+#include "platform/com_ref.h"
 #include "platform/common/com.h"
 #include "platform/common/core.h"
+#include "platform/common/no_destructor.h"
+#include "platform/common/observer.h"
 
 // Our own interface ids: the layer's objects answer these in QueryInterface.
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -24,8 +26,8 @@ namespace {
 // Views whose controller still exists, with their parent window. The backend hears of a
 // view only while both are there (a window takes its views along when it is destroyed).
 std::map<backend::ViewId, HWND>& LiveViews() {
-  static auto* views = new std::map<backend::ViewId, HWND>;  // outlives every static destructor
-  return *views;
+  static NoDestructor<std::map<backend::ViewId, HWND>> views;
+  return *views.get();
 }
 
 bool IsLive(backend::ViewId view) {
@@ -33,91 +35,67 @@ bool IsLive(backend::ViewId view) {
   return found != LiveViews().end() && BackendWindowOf(found->second) != 0;
 }
 
-template <class Interface>
-HRESULT Answer(Interface* self, REFIID ownId, REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, ownId)) {
-    self->AddRef();
-    *object = self;
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-std::string BoolText(BOOL value) { return value ? "TRUE" : "FALSE"; }
-
 // The layer's reference to a completion handler while its completion waits in the queue.
 // Released once Invoke ran; a completion that never ran (the loop ended first) releases it
 // when the queue is dropped at exit.
 template <class Interface>
 class PendingHandler {
  public:
-  PendingHandler(Interface* handler, const char* name) : handler(handler), name(name) {}
+  PendingHandler(Interface* handler, const char* name) : name(name) { this->handler = handler; }
   ~PendingHandler() {
-    if (handler.get() != nullptr)
-      LogCall(name + (" dropped -> " + std::to_string(handler.Reset())));
+    if (handler) Observer().OnHandlerReleased(name, false, handler.Reset());
   }
   PendingHandler(const PendingHandler&) = default;
   PendingHandler& operator=(const PendingHandler&) = default;
   PendingHandler(PendingHandler&&) noexcept = default;
   PendingHandler& operator=(PendingHandler&&) noexcept = default;
 
-  Interface* operator->() const { return handler.get(); }
-  void ReleaseAfterInvoke() { LogCall(name + (" released -> " + std::to_string(handler.Reset()))); }
+  Interface* operator->() const { return handler.Get(); }
+  void ReleaseAfterInvoke() { Observer().OnHandlerReleased(name, true, handler.Reset()); }
 
  private:
-  Held<Interface> handler;
-  std::string name;
+  ComRef<Interface> handler;
+  const char* name;
 };
 
 using EnvironmentHandler =
     PendingHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>;
 using ControllerHandler = PendingHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>;
 
-class Settings final : public ICoreWebView2Settings {
- public:
-  explicit Settings(backend::ViewId view) : view(view) {}
+// Moves the maker's reference of a new object into `ref`.
+template <class T, class Made>
+void Adopt(ComRef<T>* ref, Made* made) {
+  *ref = made;
+  made->Release();
+}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    return Answer(this, IID_ICoreWebView2Settings, riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs.Add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = refs.Drop();
-    if (left == 0) delete this;
-    return left;
-  }
+class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
+ public:
+  explicit Settings(backend::ViewId view)
+      : LayerObject("ICoreWebView2Settings", IID_ICoreWebView2Settings), view(view) {}
 
   HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* enabled) override {
     return Get(script, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL enabled) override {
-    LogCall("put_IsScriptEnabled " + BoolText(enabled));
-    script = enabled ? TRUE : FALSE;
-    if (IsLive(view)) backend::SetScriptEnabled(view, script);
-    return S_OK;
+    return Put("put_IsScriptEnabled", enabled, &script, backend::SetScriptEnabled);
   }
   HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* enabled) override {
     return Get(dialogs, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) override {
-    LogCall("put_AreDefaultScriptDialogsEnabled " + BoolText(enabled));
-    dialogs = enabled ? TRUE : FALSE;
-    if (IsLive(view)) backend::SetDefaultScriptDialogsEnabled(view, dialogs);
-    return S_OK;
+    return Put("put_AreDefaultScriptDialogsEnabled", enabled, &dialogs,
+               backend::SetDefaultScriptDialogsEnabled);
   }
   HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* enabled) override {
     return Get(messages, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) override {
-    LogCall("put_IsWebMessageEnabled " + BoolText(enabled));
-    messages = enabled ? TRUE : FALSE;
-    if (IsLive(view)) backend::SetWebMessageEnabled(view, messages);
-    return S_OK;
+    return Put("put_IsWebMessageEnabled", enabled, &messages, backend::SetWebMessageEnabled);
   }
 
  private:
+  friend ComObject;
   ~Settings() = default;
 
   static HRESULT Get(BOOL value, BOOL* out) {
@@ -126,42 +104,37 @@ class Settings final : public ICoreWebView2Settings {
     return S_OK;
   }
 
-  RefCount refs{"ICoreWebView2Settings"};
+  // Keeps the setting and hands it to the backend's view while that is there.
+  HRESULT Put(const char* property, BOOL enabled, BOOL* setting,
+              void (*apply)(backend::ViewId, bool)) {
+    Observer().OnPut(property, enabled);
+    *setting = enabled ? TRUE : FALSE;
+    if (IsLive(view)) apply(view, *setting != FALSE);
+    return S_OK;
+  }
+
   backend::ViewId view;
   // What the backend's view starts with until the program says otherwise.
-  BOOL script = TRUE;
-  BOOL dialogs = TRUE;
-  BOOL messages = TRUE;
+  BOOL script = backend::kNewViewSettings.script ? TRUE : FALSE;
+  BOOL dialogs = backend::kNewViewSettings.defaultScriptDialogs ? TRUE : FALSE;
+  BOOL messages = backend::kNewViewSettings.webMessages ? TRUE : FALSE;
 };
 
-class View final : public ICoreWebView2 {
+class View final : public LayerObject<View, ICoreWebView2> {
  public:
-  explicit View(backend::ViewId view) : view(view) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    return Answer(this, IID_ICoreWebView2, riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs.Add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = refs.Drop();
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit View(backend::ViewId view)
+      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
-    LogCall("get_Settings");
+    Observer().OnGet("get_Settings");
     if (out == nullptr) return E_POINTER;
-    if (settings.get() == nullptr) {
-      Settings* made = new Settings(view);
-      settings = Held<ICoreWebView2Settings>(made);
-      made->Release();  // the maker's count moves into `settings`
-    }
+    if (!settings) Adopt(&settings, new Settings(view));
     settings->AddRef();
-    *out = settings.get();
+    *out = settings.Get();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-    LogCall("Navigate " + LogText(uri));
+    Observer().OnNavigate(uri);
     if (uri == nullptr) return E_INVALIDARG;
     if (!IsLive(view)) return E_FAIL;
     backend::Navigate(view, uri);
@@ -169,30 +142,19 @@ class View final : public ICoreWebView2 {
   }
 
  private:
+  friend ComObject;
   ~View() = default;
 
-  RefCount refs{"ICoreWebView2"};
   backend::ViewId view;
-  Held<ICoreWebView2Settings> settings;
+  ComRef<ICoreWebView2Settings> settings;
 };
 
-class Controller final : public ICoreWebView2Controller {
+class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {
  public:
-  Controller(backend::ViewId view, HWND parent) : view(view) {
+  Controller(backend::ViewId view, HWND parent)
+      : LayerObject("ICoreWebView2Controller", IID_ICoreWebView2Controller), view(view) {
     LiveViews()[view] = parent;
-    View* made = new View(view);
-    coreView = Held<ICoreWebView2>(made);
-    made->Release();  // the maker's count moves into `coreView`
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    return Answer(this, IID_ICoreWebView2Controller, riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs.Add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = refs.Drop();
-    if (left == 0) delete this;
-    return left;
+    Adopt(&coreView, new View(view));
   }
 
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
@@ -201,8 +163,7 @@ class Controller final : public ICoreWebView2Controller {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT rect) override {
-    LogCall("put_Bounds " + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-            std::to_string(rect.right) + "," + std::to_string(rect.bottom));
+    Observer().OnPutBounds(rect);
     bounds = rect;
     backend::Rect placed;
     placed.left = static_cast<int>(rect.left);
@@ -213,58 +174,50 @@ class Controller final : public ICoreWebView2Controller {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
-    LogCall("get_CoreWebView2");
+    Observer().OnGet("get_CoreWebView2");
     if (out == nullptr) return E_POINTER;
     coreView->AddRef();
-    *out = coreView.get();
+    *out = coreView.Get();
     return S_OK;
   }
 
  private:
+  friend ComObject;
   // The web view goes with its controller; the view object may outlive both.
   ~Controller() {
     LiveViews().erase(view);
     backend::DestroyWebView(view);
   }
 
-  RefCount refs{"ICoreWebView2Controller"};
   backend::ViewId view;
   RECT bounds{};
-  Held<ICoreWebView2> coreView;
+  ComRef<ICoreWebView2> coreView;
 };
 
 void InvokeController(ControllerHandler& handler, HWND parent) {
   backend::WindowId window = BackendWindowOf(parent);
   backend::ViewId view = window != 0 ? backend::CreateWebView(window) : 0;
   if (view == 0) {
-    LogCall("Invoke ControllerCompletedHandler " + HresultText(E_FAIL) + " no controller");
+    Observer().OnHandlerInvoke("ControllerCompletedHandler", E_FAIL, "controller", false);
     handler->Invoke(E_FAIL, nullptr);
   } else {
     Controller* controller = new Controller(view, parent);
-    LogCall("Invoke ControllerCompletedHandler " + HresultText(S_OK) + " controller");
+    Observer().OnHandlerInvoke("ControllerCompletedHandler", S_OK, "controller", true);
     handler->Invoke(S_OK, controller);
     controller->Release();
   }
   handler.ReleaseAfterInvoke();
 }
 
-class Environment final : public ICoreWebView2Environment {
+class Environment final : public LayerObject<Environment, ICoreWebView2Environment> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    return Answer(this, IID_ICoreWebView2Environment, riid, object);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return refs.Add(); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = refs.Drop();
-    if (left == 0) delete this;
-    return left;
-  }
+  Environment() : LayerObject("ICoreWebView2Environment", IID_ICoreWebView2Environment) {}
 
   // Returns at once; the controller is made and handed over from DispatchMessageW.
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parentWindow,
       ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-    LogCall("CreateCoreWebView2Controller" + std::string(parentWindow ? " parent" : " no parent"));
+    Observer().OnCreateController(parentWindow != nullptr);
     if (handler == nullptr) return E_POINTER;
     ControllerHandler pending(handler, "ControllerCompletedHandler");
     PostCompletion([pending = std::move(pending), parentWindow]() mutable {
@@ -274,19 +227,18 @@ class Environment final : public ICoreWebView2Environment {
   }
 
  private:
+  friend ComObject;
   ~Environment() = default;
-
-  RefCount refs{"ICoreWebView2Environment"};
 };
 
 void InvokeEnvironment(EnvironmentHandler& handler) {
   HRESULT code = static_cast<HRESULT>(backend::CreateBrowserEnvironment());
   if (code != S_OK) {
-    LogCall("Invoke EnvironmentCompletedHandler " + HresultText(code) + " no environment");
+    Observer().OnHandlerInvoke("EnvironmentCompletedHandler", code, "environment", false);
     handler->Invoke(code, nullptr);
   } else {
     Environment* environment = new Environment;
-    LogCall("Invoke EnvironmentCompletedHandler " + HresultText(S_OK) + " environment");
+    Observer().OnHandlerInvoke("EnvironmentCompletedHandler", S_OK, "environment", true);
     handler->Invoke(S_OK, environment);
     environment->Release();
   }
@@ -302,11 +254,9 @@ HRESULT CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
-  platform::LogCall(std::string("CreateCoreWebView2EnvironmentWithOptions") +
-                    (browserExecutableFolder ? " folder" : " null") +
-                    (userDataFolder ? " userData" : " null") +
-                    (environmentOptions ? " options" : " null") +
-                    (environmentCreatedHandler ? " handler" : " null"));
+  platform::Observer().OnCreateEnvironment(browserExecutableFolder != nullptr,
+                                           userDataFolder != nullptr, environmentOptions != nullptr,
+                                           environmentCreatedHandler != nullptr);
   if (environmentCreatedHandler == nullptr) return E_POINTER;
   platform::EnvironmentHandler pending(environmentCreatedHandler, "EnvironmentCompletedHandler");
   platform::PostCompletion(

@@ -4,9 +4,10 @@
 #include <map>
 #include <string>
 
-#include "platform/common/call_log.h"
 #include "platform/common/core.h"
 #include "platform/common/module.h"
+#include "platform/common/no_destructor.h"
+#include "platform/common/observer.h"
 
 namespace platform {
 namespace {
@@ -34,8 +35,8 @@ struct WindowTable {
 };
 
 WindowTable& Table() {
-  static WindowTable* table = new WindowTable;  // outlives every static destructor
-  return *table;
+  static NoDestructor<WindowTable> table;
+  return *table.get();
 }
 
 WindowRecord* FindWindowRecord(HWND hWnd) {
@@ -94,40 +95,6 @@ backend::ShowState ShowStateOf(int showCommand) {
   }
 }
 
-std::string ClassText(const WNDCLASSEXW& wcex) {
-  return LogText(wcex.lpszClassName) + " style=" + std::to_string(wcex.style) +
-         " extra=" + std::to_string(wcex.cbClsExtra) + "," + std::to_string(wcex.cbWndExtra) +
-         " instance=" + InstanceName(wcex.hInstance) + " icon=" + IconName(wcex.hIcon) +
-         " iconSm=" + IconName(wcex.hIconSm) + " cursor=" + CursorName(wcex.hCursor) +
-         " brush=" + std::to_string(reinterpret_cast<std::uintptr_t>(wcex.hbrBackground)) +
-         " menu=" + (wcex.lpszMenuName ? "yes" : "none");
-}
-
-std::string RectText(const RECT& rect) {
-  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-         std::to_string(rect.right) + "," + std::to_string(rect.bottom);
-}
-
-void LogSentMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SIZE:
-      LogCall("WM_SIZE " + std::to_string(wParam) + " " + std::to_string(lParam & 0xFFFF) + "x" +
-              std::to_string((lParam >> 16) & 0xFFFF));
-      break;
-    case WM_CREATE:
-      LogCall("WM_CREATE");
-      break;
-    case WM_CLOSE:
-      LogCall("WM_CLOSE");
-      break;
-    case WM_DESTROY:
-      LogCall("WM_DESTROY");
-      break;
-    default:
-      break;
-  }
-}
-
 // A window made without a size gets one of the platform's choosing.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
@@ -158,13 +125,12 @@ bool DisplayReady() { return Table().displayReady; }
 
 }  // namespace platform
 
-using platform::LogCall;
-using platform::LogText;
+using platform::Observer;
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
   platform::WindowTable& table = platform::Table();
   bool valid = platform::IsValidClass(wcex);
-  LogCall("RegisterClassExW " + (valid ? platform::ClassText(*wcex) : std::string("(invalid)")));
+  Observer().OnRegisterClassExW(wcex, valid);
   if (!valid || !platform::EnsureDisplay()) return 0;
   if (table.classes.count(wcex->lpszClassName) != 0) return 0;
   platform::ClassRecord& record = table.classes[wcex->lpszClassName];
@@ -178,12 +144,8 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
-  LogCall("CreateWindowExW " + LogText(className) + " \"" + LogText(windowName) +
-          "\" exStyle=" + std::to_string(exStyle) + " style=" + std::to_string(style) +
-          " x=" + std::to_string(x) + " y=" + std::to_string(y) +
-          " width=" + std::to_string(width) + " height=" + std::to_string(height) +
-          " parent=" + (parent ? "yes" : "none") + " menu=" + (menu ? "yes" : "none") +
-          " instance=" + platform::InstanceName(instance) + " param=" + (param ? "yes" : "none"));
+  Observer().OnCreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent,
+                               menu, instance, param);
   if (className == nullptr || IS_INTRESOURCE(className) || parent != nullptr) return nullptr;
   auto found = platform::Table().classes.find(className);
   if (found == platform::Table().classes.end()) return nullptr;
@@ -199,7 +161,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
 }
 
 BOOL WINAPI DestroyWindow(HWND hWnd) {
-  LogCall("DestroyWindow");
+  Observer().OnDestroyWindow();
   platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
   if (record == nullptr || record->destroying) return FALSE;
   record->destroying = true;
@@ -212,7 +174,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
 
 // Returns whether the window was visible before.
 BOOL WINAPI ShowWindow(HWND hWnd, int showCommand) {
-  LogCall("ShowWindow " + std::to_string(showCommand));
+  Observer().OnShowWindow(showCommand);
   platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
   if (record == nullptr) return FALSE;
   backend::ShowState state = platform::ShowStateOf(showCommand);
@@ -226,14 +188,14 @@ BOOL WINAPI ShowWindow(HWND hWnd, int showCommand) {
 
 // Painting is the backend's; there is nothing pending to paint here.
 BOOL WINAPI UpdateWindow(HWND hWnd) {
-  LogCall("UpdateWindow");
+  Observer().OnUpdateWindow();
   return platform::BackendWindowOf(hWnd) != 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect) {
   backend::WindowId window = platform::BackendWindowOf(hWnd);
   if (window == 0 || rect == nullptr) {
-    LogCall("GetClientRect -> FALSE");
+    Observer().OnGetClientRect(nullptr);
     return FALSE;
   }
   backend::Rect client = backend::ClientRect(window);
@@ -241,14 +203,14 @@ BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect) {
   rect->top = client.top;
   rect->right = client.right;
   rect->bottom = client.bottom;
-  LogCall("GetClientRect -> " + platform::RectText(*rect));
+  Observer().OnGetClientRect(rect);
   return TRUE;
 }
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
   if (record == nullptr) return 0;
-  platform::LogSentMessage(message, wParam, lParam);
+  Observer().OnSendMessage(message, wParam, lParam);
   WNDPROC proc = record->proc;  // the record may go while the procedure runs
   return proc(hWnd, message, wParam, lParam);
 }

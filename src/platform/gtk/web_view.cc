@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/common/no_destructor.h"
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/engine.h"
 #include "platform/gtk/top_levels.h"
@@ -35,13 +36,14 @@ struct View {
   WebKitWebView* webView = nullptr;  // one reference of ours, until DestroyWebView
   WebKitUserContentManager* content = nullptr;
   backend::WindowId parent = 0;
-  bool defaultScriptDialogs = true;
-  bool webMessages = false;
+  // Both set from backend::kNewViewSettings as the view is made.
+  bool defaultScriptDialogs = false;
+  bool webMessages = false;  // true: the page's handler and script are in place
 };
 
 std::map<backend::ViewId, View*>& Views() {
-  static auto* views = new std::map<backend::ViewId, View*>();  // see TopLevels()
-  return *views;
+  static platform::NoDestructor<std::map<backend::ViewId, View*>> views;  // see TopLevels()
+  return *views.get();
 }
 
 View* Find(backend::ViewId id) {
@@ -105,6 +107,9 @@ ViewId CreateWebView(WindowId parent) {
   gtk_widget_grab_focus(GTK_WIDGET(view->webView));
   ViewId id = nextId++;
   gtk_backend::Views()[id] = view;
+  SetScriptEnabled(id, kNewViewSettings.script);
+  SetDefaultScriptDialogsEnabled(id, kNewViewSettings.defaultScriptDialogs);
+  SetWebMessageEnabled(id, kNewViewSettings.webMessages);
   return id;
 }
 

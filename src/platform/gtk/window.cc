@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "platform/common/no_destructor.h"
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
@@ -28,8 +29,8 @@ struct TopLevel {
 
 // Never destroyed: views may be released after main() returned, during static destruction.
 std::map<backend::WindowId, TopLevel*>& TopLevels() {
-  static auto* topLevels = new std::map<backend::WindowId, TopLevel*>();
-  return *topLevels;
+  static platform::NoDestructor<std::map<backend::WindowId, TopLevel*>> topLevels;
+  return *topLevels.get();
 }
 
 TopLevel* Find(backend::WindowId id) {

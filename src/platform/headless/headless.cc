@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/common/call_log.h"
+#include "platform/common/no_destructor.h"
+#include "platform/headless/recorder.h"
 
 namespace headless {
 namespace {
@@ -41,16 +42,18 @@ struct State {
   bool userClosed = false;
   std::vector<Trigger> triggers;
   std::deque<std::function<void()>> idle;
+  Recorder recorder;  // the core's observer from Start on
 };
 
+// Never destroyed: objects released during static destruction are still recorded.
 State& S() {
-  static State* state = new State;  // outlives every static destructor
-  return *state;
+  static platform::NoDestructor<State> state;
+  return *state.get();
 }
 
 // Logs a backend call, then runs the first trigger waiting for it.
 void Record(const std::string& line) {
-  platform::LogCall("backend " + line);
+  S().recorder.Add("backend " + line);
   std::vector<Trigger>& triggers = S().triggers;
   auto found = std::find_if(triggers.begin(), triggers.end(), [&](const Trigger& trigger) {
     return line.compare(0, trigger.call.size(), trigger.call) == 0;
@@ -128,7 +131,7 @@ bool ApplyShowState(backend::WindowId id, backend::ShowState state) {
 
 void UserChangedMainWindow(backend::ShowState state, const char* what) {
   if (MainWindow() == nullptr) return;
-  platform::LogCall(std::string("user ") + what);
+  S().recorder.Add(std::string("user ") + what);
   if (ApplyShowState(S().lastWindow, state)) core::OnWindowResized(S().lastWindow);
 }
 
@@ -140,10 +143,13 @@ int InnerSize(int outer, int frame) {
 }  // namespace
 
 void Start(const Setup& setup, int logFd) {
-  platform::StartCallLog(logFd);
   S() = State();
   S().setup = setup;
+  S().recorder.Start(logFd);
+  platform::SetCallObserver(&S().recorder);
 }
+
+void Note(const std::string& line) { S().recorder.Add(line); }
 
 void After(const std::string& call, std::function<void()> action) {
   S().triggers.push_back(Trigger{call, std::move(action)});
@@ -154,8 +160,7 @@ void WhenIdle(std::function<void()> action) { S().idle.push_back(std::move(actio
 void Resize(int outerWidth, int outerHeight) {
   WindowState* window = MainWindow();
   if (window == nullptr) return;
-  platform::LogCall("user resize " + std::to_string(outerWidth) + "x" +
-                    std::to_string(outerHeight));
+  S().recorder.Add("user resize " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight));
   window->minimised = false;
   window->maximised = false;
   SetOuterSize(window, outerWidth, outerHeight);
@@ -177,7 +182,7 @@ void Maximise() { UserChangedMainWindow(backend::ShowState::Maximised, "maximise
 
 void Close() {
   if (MainWindow() == nullptr) return;
-  platform::LogCall("user close");
+  S().recorder.Add("user close");
   core::OnWindowCloseRequested(S().lastWindow);
 }
 
@@ -210,7 +215,7 @@ WindowId CreateTopLevel(const std::wstring& title, int width, int height,
                             iconPng[3] == 'G'
                         ? "png"
                         : "none";
-  Record("CreateTopLevel \"" + platform::LogText(title) + "\" " + std::to_string(width) + "x" +
+  Record("CreateTopLevel \"" + headless::LogText(title) + "\" " + std::to_string(width) + "x" +
          std::to_string(height) + " icon=" + png + " -> " + std::to_string(id));
   return id;
 }
@@ -257,10 +262,10 @@ void WaitForEvents() {
 }
 
 void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
-  Record("ShowMessageBox \"" + platform::LogText(text) + "\" \"" + platform::LogText(caption) +
+  Record("ShowMessageBox \"" + headless::LogText(text) + "\" \"" + headless::LogText(caption) +
          "\"");
   if (!S().setup.display) {
-    std::cerr << platform::LogText(caption) << ": " << platform::LogText(text) << std::endl;
+    std::cerr << headless::LogText(caption) << ": " << headless::LogText(text) << std::endl;
   }
 }
 
@@ -295,7 +300,7 @@ void SetWebMessageEnabled(ViewId view, bool enabled) {
 }
 
 void Navigate(ViewId view, const std::wstring& url) {
-  Record("Navigate " + std::to_string(view) + " " + platform::LogText(url));
+  Record("Navigate " + std::to_string(view) + " " + headless::LogText(url));
 }
 
 void DestroyWebView(ViewId view) {

@@ -1,5 +1,5 @@
-// The headless backend as tests drive it: no display, every backend call recorded in the
-// platform's call log, and the platform scripted (failures, user actions at chosen moments).
+// The headless backend as tests drive it: no display, every call of the core and of the
+// backend recorded, and the platform scripted (failures, user actions at chosen moments).
 #ifndef QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_
 #define QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_
 
@@ -16,8 +16,12 @@ struct Setup {
   bool failWebView = false;         // the controller completes with a failure, no object
 };
 
-// Starts recording (mirrored to logFd when not negative) with a fresh script.
+// Starts recording every call of the core and of the backend (each line mirrored to logFd
+// when it is not negative) with a fresh script.
 void Start(const Setup& setup, int logFd);
+
+// Adds a line of the caller's own to the record, in order with the calls.
+void Note(const std::string& line);
 
 // Runs `action` once, right after the next backend call whose log line starts with `call`
 // (e.g. "CreateBrowserEnvironment", "CreateWebView", "Navigate").

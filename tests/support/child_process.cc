@@ -1,6 +1,6 @@
-// Child processes for the end-to-end tests: fork/exec with pipes, exits waited for on a
+// Child processes for tests: fork/exec with pipes, exits waited for on a
 // pidfd with poll() (no sleeping), and cleanup by PID of the child and its descendants.
-#include "tests/e2e/process.h"
+#include "tests/support/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,11 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <set>
 
-namespace e2e {
+namespace testsupport {
 namespace {
 
 int RemainingMs(Clock::time_point deadline) {
@@ -205,12 +204,8 @@ bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout) {
   }
 }
 
-bool RunCommand(const std::vector<std::string>& argv, const std::string& display,
-                milliseconds timeout, std::string* out, int* exitCode) {
+bool RunToEnd(Launch launch, milliseconds timeout, std::string* out, int* exitCode) {
   Process process;
-  Launch launch;
-  launch.argv = argv;
-  launch.setEnv["DISPLAY"] = display;
   launch.captureStdout = true;
   if (!process.Start(launch)) return false;
   Clock::time_point deadline = Clock::now() + timeout;
@@ -224,6 +219,36 @@ bool RunCommand(const std::vector<std::string>& argv, const std::string& display
   if (!process.WaitForExit(milliseconds(0), exitCode)) return false;
   process.DrainStdout(out);
   return true;
+}
+
+bool RunCommand(const std::vector<std::string>& argv, const std::string& display,
+                milliseconds timeout, std::string* out, int* exitCode) {
+  Launch launch;
+  launch.argv = argv;
+  launch.setEnv["DISPLAY"] = display;
+  return RunToEnd(launch, timeout, out, exitCode);
+}
+
+CommandResult RunShell(const std::string& command) {
+  constexpr milliseconds kLimit(10 * 60 * 1000);
+  Launch launch;
+  launch.argv = {"/bin/sh", "-c", command};
+  CommandResult result;
+  int code = -1;
+  if (RunToEnd(launch, kLimit, &result.output, &code)) result.exitCode = code;
+  return result;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
 }
 
 bool LineReader::FillOnce(int timeoutMs) {
@@ -260,20 +285,4 @@ std::vector<std::string> LineReader::LinesNow() {
   return lines;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quelvane-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
-}
-
-}  // namespace e2e
+}  // namespace testsupport

@@ -1,6 +1,8 @@
-// Child processes for the end-to-end tests: started with their own environment and
-// working folder, waited for with a deadline, and ended by their PID when a test is done.
-#pragma once
+// Child processes for tests (Linux only): started with their own environment and working
+// folder, waited for with a deadline, ended by their PID when a test is done; and short
+// commands run to their end, with their output.
+#ifndef QUELVANE_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define QUELVANE_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testsupport {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -63,9 +65,25 @@ class Process {
 // Checks the condition every 50 ms until it holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout);
 
-// Runs a short command to its end; false when it did not end in time or could not start.
+// Runs the launch to its end, taking its standard output into `out` as it comes; false when
+// it did not end in time (it is stopped then) or could not start.
+bool RunToEnd(Launch launch, milliseconds timeout, std::string* out, int* exitCode);
+
+// Runs a short command on the X display given to its end, as RunToEnd does.
 bool RunCommand(const std::vector<std::string>& argv, const std::string& display,
                 milliseconds timeout, std::string* out, int* exitCode);
+
+struct CommandResult {
+  int exitCode = -1;   // -1 when the command did not end in time or did not start
+  std::string output;  // its standard output
+};
+
+// Runs the command line through /bin/sh, waiting up to ten minutes; add "2>&1" to take
+// standard error as well. Quote every path put into the line.
+CommandResult RunShell(const std::string& command);
+
+// The text as one word for /bin/sh, whatever it holds.
+std::string Quote(const std::string& text);
 
 // Reads a pipe line by line with deadlines.
 class LineReader {
@@ -83,19 +101,6 @@ class LineReader {
   bool closed_ = false;
 };
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
+}  // namespace testsupport
 
- private:
-  std::string path_;
-};
-
-bool WriteFile(const std::string& path, const std::string& text);
-
-}  // namespace e2e
+#endif  // QUELVANE_TESTS_SUPPORT_CHILD_PROCESS_H_

@@ -7,19 +7,23 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/common/no_destructor.h"
 
 namespace gtk_backend {
 namespace {
 
-// What the early start leaves for the first requests. Plain pointers: never destroyed,
-// the context and a view still unclaimed go with the process.
+// What the early start leaves for the first requests. Never destroyed: the context and a
+// view still unclaimed go with the process.
 struct Engine {
   WebKitWebContext* context = nullptr;
   WebKitWebView* spareView = nullptr;  // made ahead, ours until NewWebView hands it out
   WebKitUserContentManager* spareContent = nullptr;
 };
 
-Engine engine;
+Engine& TheEngine() {
+  static platform::NoDestructor<Engine> engine;
+  return *engine.get();
+}
 
 // The profile, as WebView2 keeps it for the user: data and cookies under the XDG data
 // folder, caches under the XDG cache folder.
@@ -53,7 +57,7 @@ WebKitWebContext* MakeContext() {
 WebKitWebView* MakeWebView(WebKitUserContentManager** content) {
   *content = webkit_user_content_manager_new();
   WebKitWebView* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", TheEngine().context,
                                    "user-content-manager", *content, nullptr));
   g_object_ref_sink(view);
   return view;
@@ -62,12 +66,14 @@ WebKitWebView* MakeWebView(WebKitUserContentManager** content) {
 }  // namespace
 
 WebKitWebContext* StartEngine() {
+  Engine& engine = TheEngine();
   if (engine.context != nullptr || !MakeProfileFolders()) return engine.context;
   engine.context = MakeContext();
   return engine.context;
 }
 
 WebKitWebView* NewWebView(WebKitUserContentManager** content) {
+  Engine& engine = TheEngine();
   if (engine.spareView == nullptr) return MakeWebView(content);
   WebKitWebView* view = engine.spareView;
   *content = engine.spareContent;
@@ -82,7 +88,8 @@ namespace backend {
 
 void StartEarly() {
   if (!Init() || gtk_backend::StartEngine() == nullptr) return;
-  gtk_backend::engine.spareView = gtk_backend::MakeWebView(&gtk_backend::engine.spareContent);
+  gtk_backend::Engine& engine = gtk_backend::TheEngine();
+  engine.spareView = gtk_backend::MakeWebView(&engine.spareContent);
 }
 
 }  // namespace backend

@@ -1,5 +1,5 @@
-// The browser engine of the gtk backend, started before the program makes its window so
-// that the web and network processes come up while it does; nothing of it is visible.
+// The browser engine of the gtk backend, started before the program makes its window so that
+// the network process and a web view are ready when the shell asks; nothing of it is visible.
 #include "platform/gtk/engine.h"
 
 #include <glib/gstdio.h>

@@ -248,11 +248,13 @@ void Session::SetOne(uint8_t kind) {
   std::string section = Text(in_);
   std::string key = Text(in_);
   std::string value;  // the text the setter must store
+  std::string comment;
   int code = inifile::Ok;
   switch (kind) {
     case 0:
       value = Text(in_);
-      code = doc_.SetValue(section, key, value, Text(in_));
+      comment = Text(in_);
+      code = doc_.SetValue(section, key, value, comment);
       break;
     case 1:
       value = Text(in_);
@@ -275,7 +277,8 @@ void Session::SetOne(uint8_t kind) {
     } break;
   }
   // A line break would save as further lines; the setters refuse it.
-  bool refused = HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value);
+  bool refused =
+      HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || HasLineBreak(comment);
   Check(code == (refused ? inifile::InvalidText : inifile::Ok), "setter result wrong",
         doc_.GetErrMsg());
   if (refused) return;
@@ -293,7 +296,10 @@ void Session::SetCommentOf(bool right) {
   int expected = !doc_.HasSection(section)                    ? inifile::SectionNotFound
                  : !key.empty() && !doc_.HasKey(section, key) ? inifile::KeyNotFound
                                                               : inifile::Ok;
-  if (right && HasLineBreak(comment)) expected = inifile::InvalidText;
+  // Right comments are one line; whole-line comments must read back as comment lines.
+  if (right ? HasLineBreak(comment) : !IsCommentBlock(comment, delimiter_)) {
+    expected = inifile::InvalidText;
+  }
   Check(code == expected, "comment setter result wrong", doc_.GetErrMsg());
   if (code == inifile::Ok && !key.empty()) {
     std::string stored;

@@ -10,7 +10,7 @@ client_packages=(
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev valgrind
-  xvfb xauth xdotool openbox wmctrl x11-utils imagemagick python3
+  xvfb xauth xdotool openbox wmctrl x11-utils imagemagick python3 openssl
   libinih-dev libsimpleini-dev libboost-dev
   desktop-file-utils dpkg-dev file
   locales

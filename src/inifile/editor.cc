@@ -6,6 +6,7 @@
 #include <new>
 
 #include "inifile/ini_file.h"
+#include "inifile/text.h"
 
 namespace inifile {
 namespace {
@@ -17,12 +18,30 @@ bool HasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
 }
 
-// A line break saved inside a name, key, value or right comment would read back as
-// further lines, that is as new sections and keys.
+// A line break saved inside a name, key, value, or a comment of one line, would read back
+// as further lines, that is as new sections and keys.
 int RefuseLineBreak(const std::string& text, const char* what, std::string* errMsg) {
   if (!HasLineBreak(text)) return Ok;
   *errMsg = std::string("invalid text in ") + what + ": line break";
   return InvalidText;
+}
+
+// Every line must read back as a blank line or a comment line, by the reader's test
+// (trimmed, then the delimiter first); any other line would load as a header or an entry,
+// or fail the load.
+int RefuseNonCommentLines(const std::string& comment, const std::string& delimiter,
+                          std::string* errMsg) {
+  std::string_view rest = comment;
+  while (!rest.empty()) {
+    size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = Trimmed(rest.substr(0, end));
+    if (!line.empty() && line.substr(0, delimiter.size()) != delimiter) {
+      *errMsg = "invalid text in comment: not a comment line";
+      return InvalidText;
+    }
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return Ok;
 }
 
 // A whole formatted number is cut to the first kNumberTextLimit characters, as a
@@ -55,6 +74,7 @@ int IniFile::SetValue(const std::string& section, const std::string& key, const 
   int code = RefuseLineBreak(section, "section name", &errMsg);
   if (code == Ok) code = RefuseLineBreak(key, "key", &errMsg);
   if (code == Ok) code = RefuseLineBreak(value, "value", &errMsg);
+  if (code == Ok) code = RefuseLineBreak(comment, "comment", &errMsg);
   if (code != Ok) return code;
 
   std::string storedComment = comment.empty() ? comment : commentDelimiter + comment;
@@ -102,9 +122,11 @@ int IniFile::SetBoolValue(const std::string& section, const std::string& key, bo
 // Stored as given: whole comment lines with their delimiter and line breaks.
 int IniFile::SetComment(const std::string& section, const std::string& key,
                         const std::string& comment) {
+  int code = RefuseNonCommentLines(comment, commentDelimiter, &errMsg);
+  if (code != Ok) return code;
   std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
-                                "Not find the section ", &field);
+  code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
+                            "Not find the section ", &field);
   if (code == Ok) *field = comment;
   return code;
 }

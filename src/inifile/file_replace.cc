@@ -1,6 +1,6 @@
-// Replacing a file's whole content safely: the new text goes to a temporary file beside
-// the target, is flushed to disk where the system allows, and is renamed over it, so that a
-// failure keeps the old file.
+// Replacing a file's whole content: a temporary file beside the target, flushed and renamed
+// over it so that a failure keeps the old file, wherever that keeps the file what it was;
+// otherwise the file is written in place.
 #include "inifile/file_replace.h"
 
 #include <atomic>
@@ -17,6 +17,11 @@
 #include <unistd.h>
 
 #include <climits>
+#endif
+
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #endif
 
 namespace inifile {
@@ -50,24 +55,40 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Follows symbolic links from path to the file they end at, which need not exist yet.
-bool ResolveLinks(const std::string& path, std::string* target) {
+// A link of /proc (as /proc/self/fd/1, where /dev/stdout leads) names an open file, not a
+// path: its text may be "pipe:[...]", or a file of another mount namespace.
+bool IsProcessLink(const std::string& link) {
+#ifdef __linux__
+  struct statfs info;
+  return statfs(DirectoryOf(link).c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+#else
+  (void)link;
+  return false;
+#endif
+}
+
+enum class Resolved { kFile, kProcessLink, kFailed };
+
+// Follows symbolic links from path to the file they end at, which need not exist yet; stops
+// at a link of /proc, which must be opened as it is.
+Resolved ResolveLinks(const std::string& path, std::string* target) {
   std::string current = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat info;
     if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       *target = current;
-      return true;
+      return Resolved::kFile;
     }
+    if (IsProcessLink(current)) return Resolved::kProcessLink;
     std::string link(PATH_MAX, '\0');
     ssize_t got = readlink(current.c_str(), link.data(), link.size());
-    if (got <= 0 || static_cast<size_t>(got) == link.size()) return false;
+    if (got <= 0 || static_cast<size_t>(got) == link.size()) return Resolved::kFailed;
     link.resize(got);
     size_t slash = current.rfind('/');
     bool relative = link.front() != '/' && slash != std::string::npos;
     current = relative ? current.substr(0, slash + 1) + link : link;
   }
-  return false;  // a loop of links
+  return Resolved::kFailed;  // a loop of links
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -89,11 +110,10 @@ bool WriteFlushClose(int fd, const std::string& text) {
   return close(fd) == 0 && written;
 }
 
-// For files that cannot be replaced: devices, pipes, and files in folders that allow no
-// new file. The old content is gone once the file is opened.
-int WriteInPlace(const std::string& target, const std::string& text, const std::string& path,
-                 std::string* errMsg) {
-  int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+// Through the caller's path, so that the file stays the one it is: its links, owner,
+// group, mount and kind. The old content is gone once the file is opened.
+int WriteInPlace(const std::string& path, const std::string& text, std::string* errMsg) {
+  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return OpenFailure(path, errMsg);
   return WriteFlushClose(fd, text) ? Ok : WriteFailure(path, errMsg);
 }
@@ -113,12 +133,13 @@ int CreateTemp(const std::string& target, std::string* tempPath) {
   return -1;
 }
 
-// Owner first, since changing it clears set-id bits. A plain user cannot always keep the
-// owner and group; the permission bits are what must survive.
-bool CopyOwnerAndMode(int fd, const struct stat& old) {
-  int ownerKept = fchown(fd, old.st_uid, old.st_gid);
-  (void)ownerKept;
-  return fchmod(fd, old.st_mode & 07777) == 0;
+// A folder that takes no new file, or that is read-only while the file is not (a file
+// mounted into it).
+bool FolderRefused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Sticky folders, files mounted into place, and files of another file system.
+bool RenameRefused(int error) {
+  return error == EPERM || error == EACCES || error == EBUSY || error == EXDEV;
 }
 
 void FlushFolder(const std::string& target) {
@@ -128,22 +149,65 @@ void FlushFolder(const std::string& target) {
   close(fd);
 }
 
-int ReplaceRegularFile(const std::string& target, bool exists, const struct stat& old,
-                       const std::string& text, const std::string& path, std::string* errMsg) {
-  std::string tempPath;
-  int fd = CreateTemp(target, &tempPath);
-  if (fd < 0) {
-    bool folderRefused = errno == EACCES || errno == EPERM;
-    return exists && folderRefused ? WriteInPlace(target, text, path, errMsg)
-                                   : OpenFailure(path, errMsg);
-  }
-  bool written = (!exists || CopyOwnerAndMode(fd, old)) && WriteFlushClose(fd, text);
-  if (!written || rename(tempPath.c_str(), target.c_str()) != 0) {
-    unlink(tempPath.c_str());
+// A failed save leaves no temporary file behind.
+void DiscardTemp(int fd, const std::string& tempPath) {
+  if (fd >= 0) close(fd);
+  unlink(tempPath.c_str());
+}
+
+// Writes the temporary file, flushes it and renames it over the target. An existing file
+// whose rename is refused is written in place instead.
+int CommitTemp(int fd, const std::string& tempPath, const std::string& target, bool exists,
+               const std::string& text, const std::string& path, std::string* errMsg) {
+  if (!WriteFlushClose(fd, text)) {
+    DiscardTemp(-1, tempPath);
     return WriteFailure(path, errMsg);
+  }
+  if (rename(tempPath.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    DiscardTemp(-1, tempPath);
+    bool inPlace = exists && RenameRefused(error);
+    return inPlace ? WriteInPlace(path, text, errMsg) : WriteFailure(path, errMsg);
   }
   FlushFolder(target);
   return Ok;
+}
+
+// Replaces an existing regular file of one link by a new one that gets its owner, group
+// and permission bits; where that cannot be, the file is written in place. Owner first,
+// since changing it clears set-id bits.
+int ReplaceExistingFile(const std::string& target, const struct stat& old, const std::string& text,
+                        const std::string& path, std::string* errMsg) {
+  std::string tempPath;
+  int fd = CreateTemp(target, &tempPath);
+  if (fd < 0) {
+    return FolderRefused(errno) ? WriteInPlace(path, text, errMsg) : OpenFailure(path, errMsg);
+  }
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    DiscardTemp(fd, tempPath);
+    return WriteInPlace(path, text, errMsg);
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) {
+    DiscardTemp(fd, tempPath);
+    return WriteFailure(path, errMsg);
+  }
+  return CommitTemp(fd, tempPath, target, true, text, path, errMsg);
+}
+
+// A new file appears whole or not at all.
+int CreateNewFile(const std::string& target, const std::string& text, const std::string& path,
+                  std::string* errMsg) {
+  std::string tempPath;
+  int fd = CreateTemp(target, &tempPath);
+  if (fd < 0) return OpenFailure(path, errMsg);
+  return CommitTemp(fd, tempPath, target, false, text, path, errMsg);
+}
+
+// A link to a file that does not exist yet creates that file.
+int SaveToNewFile(const std::string& path, const std::string& text, std::string* errMsg) {
+  std::string target;
+  if (ResolveLinks(path, &target) != Resolved::kFile) return OpenFailure(path, errMsg);
+  return CreateNewFile(target, text, path, errMsg);
 }
 
 #endif
@@ -152,28 +216,34 @@ int ReplaceRegularFile(const std::string& target, bool exists, const struct stat
 
 #ifndef _WIN32
 
+// Replaced by rename only where the new file can be what the old one was; everything else
+// (devices, pipes, hard links, files of an owner or group the saver cannot give, links of
+// /proc) is written in place through the path as given.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
-  std::string target;
   // A NUL inside the path would silently name a shorter path.
-  if (path.empty() || path.find('\0') != std::string::npos || !ResolveLinks(path, &target)) {
-    return OpenFailure(path, errMsg);
-  }
+  if (path.empty() || path.find('\0') != std::string::npos) return OpenFailure(path, errMsg);
   struct stat old = {};
-  bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return OpenFailure(path, errMsg);
-  if (exists && !S_ISREG(old.st_mode)) return WriteInPlace(target, text, path, errMsg);
+  if (stat(path.c_str(), &old) != 0) {
+    return errno == ENOENT ? SaveToNewFile(path, text, errMsg) : OpenFailure(path, errMsg);
+  }
+  if (S_ISDIR(old.st_mode)) return OpenFailure(path, errMsg);
+  if (!S_ISREG(old.st_mode)) return WriteInPlace(path, text, errMsg);
   // A file we may not write stays as it is, even where the folder would allow replacing it.
-  if (exists && access(target.c_str(), W_OK) != 0) return OpenFailure(path, errMsg);
-  return ReplaceRegularFile(target, exists, old, text, path, errMsg);
+  if (access(path.c_str(), W_OK) != 0) return OpenFailure(path, errMsg);
+  if (old.st_nlink != 1) return WriteInPlace(path, text, errMsg);
+  std::string target;
+  switch (ResolveLinks(path, &target)) {
+    case Resolved::kFile:
+      return ReplaceExistingFile(target, old, text, path, errMsg);
+    case Resolved::kProcessLink:
+      return WriteInPlace(path, text, errMsg);
+    case Resolved::kFailed:
+      break;
+  }
+  return OpenFailure(path, errMsg);
 }
 
-#else
-
-int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg) {
-  return ReplaceFileContentPortably(path, text, errMsg);
-}
-
-#endif
+#endif  // Windows has its own in file_replace_windows.cc.
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Replacing a file's whole content so that a failure leaves the old content in place.
+// Replacing a file's whole content, by rename where that keeps the file what it was.
 // Internal to the library; the writer is its only user.
 #ifndef QUELVANE_INIFILE_FILE_REPLACE_H_
 #define QUELVANE_INIFILE_FILE_REPLACE_H_
@@ -9,13 +9,19 @@ namespace inifile {
 
 // Writes text as the whole new content of the file at path: Ok, OpenFailed when the file
 // cannot be created or opened for writing, WriteFailed when the content cannot be written
-// and made durable. errMsg is set on failure only. A symbolic link at path is kept and the
-// file it points to is replaced; an existing file keeps its permission bits.
+// and made durable. errMsg is set on failure only; no temporary file is left behind.
+// A regular file of one link whose owner and group the saver can give, in a folder that
+// takes the rename, is replaced: a failure keeps the old content, symbolic links on the way
+// are kept, and the file keeps its owner, group and permission bits. Anything else (hard
+// links, another owner or group, a refused rename, devices, pipes, links of /proc) is
+// written in place through path: it stays the same file, and a failure while writing leaves
+// it cut short.
+// On Windows (file_replace_windows.cc) path is in the process's code page, "\n" is written
+// as "\r\n", and a read-only target gives OpenFailed.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
 
 // The same with the standard library only: a temporary file beside the target, renamed over
-// it, without flushing to disk or keeping links and permission bits. What Windows uses;
-// built everywhere so that it is tested everywhere.
+// it, without flushing to disk or keeping links and permission bits.
 int ReplaceFileContentPortably(const std::string& path, const std::string& text,
                                std::string* errMsg);
 

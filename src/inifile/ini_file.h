@@ -24,8 +24,8 @@ enum IniStatus : int {
   KeyNotFound = 8,
   SectionNotFound = 9,
   ReadFailed = 10,   // the file opened but could not be read to its end
-  WriteFailed = 11,  // a save could not be completed; the old file is untouched
-  InvalidText = 12,  // a line break in a name, key, value or right comment
+  WriteFailed = 11,  // a save could not be completed; a replaced file is untouched
+  InvalidText = 12,  // a line break in a name, key, value or comment, or a non-comment line
 };
 
 struct IniItem {
@@ -88,12 +88,22 @@ class IniFile {
   int GetSectionNames(std::vector<std::string>* names);
   static bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 
+  // Stores value under key in section, creating both when missing; the first entry with
+  // the key is changed, its right comment kept. A non-empty comment is stored as one line,
+  // the delimiter in front; the empty one removes the entry's comment. Returns Ok,
+  // OutOfMemory, or InvalidText ("invalid text in <section name, key, value or comment>:
+  // line break") when a text holds "\n" or "\r", with nothing changed.
   int SetValue(const std::string& section, const std::string& key, const std::string& value,
                const std::string& comment);
   int SetStringValue(const std::string& section, const std::string& key, const std::string& value);
   int SetIntValue(const std::string& section, const std::string& key, int value);
   int SetDoubleValue(const std::string& section, const std::string& key, double value);
   int SetBoolValue(const std::string& section, const std::string& key, bool value);
+  // Replaces the whole-line comment of section (key empty) or of the first entry with key,
+  // stored as given: lines that each are blank or begin, after blanks, with the current
+  // delimiter (any line, with the empty delimiter), usually each ended by "\n". Returns Ok,
+  // SectionNotFound, KeyNotFound, or InvalidText ("invalid text in comment: not a comment
+  // line") for any other line, with nothing changed.
   int SetComment(const std::string& section, const std::string& key, const std::string& comment);
   int SetRightComment(const std::string& section, const std::string& key,
                       const std::string& rightComment);

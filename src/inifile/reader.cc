@@ -7,6 +7,7 @@
 
 #include "inifile/ini_file.h"
 #include "inifile/lookup_index.h"
+#include "inifile/native_path.h"
 #include "inifile/prefault.h"
 #include "inifile/text.h"
 
@@ -81,10 +82,14 @@ struct IniFile::LoadState {
 int IniFile::Load(const std::string& path) {
   Clear();
   filePath = path;
-  // A NUL inside the path would silently open a shorter path.
-  bool nameIsWhole = path.find('\0') == std::string::npos;
-  std::FILE* file = nameIsWhole ? std::fopen(path.c_str(), "r") : nullptr;
+  // Bytes as they are: "\r\n" and "\n" both end a line, and no byte ends the file early.
+  std::FILE* file = OpenForReading(path);
   if (file == nullptr) {
+    // POSIX opens a folder and fails reading it; Windows refuses to open it. Both are 10.
+    if (IsFolder(path)) {
+      errMsg = "read " + path + " file failed";
+      return ReadFailed;
+    }
     errMsg = "open " + path + " file failed";
     return OpenFailed;
   }

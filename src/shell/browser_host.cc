@@ -3,6 +3,7 @@
 #include "shell/browser_host.h"
 
 #include "platform/com_object.h"
+#include "shell/user_data_folder.h"
 
 // Destroyed in reverse order of definition: startUrl, then browserView, then
 // browserController.
@@ -64,7 +65,9 @@ class EnvironmentHandler final
 
 void RequestBrowser(HWND hWnd) {
   EnvironmentHandler* handler = new EnvironmentHandler(hWnd);
-  CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, handler);
+  const std::wstring userDataFolder = BrowserUserDataFolder();
+  CreateCoreWebView2EnvironmentWithOptions(
+      nullptr, userDataFolder.empty() ? nullptr : userDataFolder.c_str(), nullptr, handler);
   handler->Release();
 }
 

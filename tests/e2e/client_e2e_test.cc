@@ -13,20 +13,6 @@
 namespace e2e {
 namespace {
 
-// The test page is dark blue; an empty web view is light grey. Looks inside the client area.
-bool ShowsTestPage(const std::string& png) {
-  std::string out;
-  int code = -1;
-  if (!RunCommand(
-          {"identify", "-format", "%[fx:int(255*p{60,120}.r)] %[fx:int(255*p{60,120}.b)]", png}, "",
-          milliseconds(10000), &out, &code) ||
-      code != 0) {
-    return false;
-  }
-  int red = 0, blue = 0;
-  return std::sscanf(out.c_str(), "%d %d", &red, &blue) == 2 && blue > red + 40;
-}
-
 TEST_F(ClientE2E, OpensThePageInAWindowOfTheConfiguredSizeAndEndsWithZeroOnClose) {
   WriteConfig(900, 640, server_.EntryUrl());
   StartClient();

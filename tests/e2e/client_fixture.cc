@@ -3,8 +3,24 @@
 #include "tests/e2e/client_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace e2e {
+
+bool PixelAt(const std::string& png, int x, int y, Rgb* rgb) {
+  std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+  std::string format =
+      "%[fx:int(255*" + at + ".r)] %[fx:int(255*" + at + ".g)] %[fx:int(255*" + at + ".b)]";
+  std::string out;
+  int code = -1;
+  return RunCommand({"identify", "-format", format, png}, "", milliseconds(10000), &out, &code) &&
+         code == 0 && std::sscanf(out.c_str(), "%d %d %d", &rgb->red, &rgb->green, &rgb->blue) == 3;
+}
+
+bool ShowsTestPage(const std::string& png) {
+  Rgb pixel;
+  return PixelAt(png, 60, 120, &pixel) && pixel.blue > pixel.red + 40;
+}
 
 void ClientE2E::SetUp() {
   ASSERT_FALSE(work_.path().empty());

@@ -35,6 +35,17 @@ struct Size {
   int height;
 };
 
+struct Rgb {
+  int red = 0, green = 0, blue = 0;
+};
+
+// The colour (0 to 255 each) of the pixel at (x, y) of a PNG; false when it cannot be read.
+bool PixelAt(const std::string& png, int x, int y, Rgb* rgb);
+
+// The test page is dark blue; an empty web view is light grey. Looks inside the client area
+// of a window's screenshot.
+bool ShowsTestPage(const std::string& png);
+
 // The fixture of every end-to-end suite; a suite of cases derives from it and from
 // testing::WithParamInterface.
 class ClientE2E : public ::testing::Test {

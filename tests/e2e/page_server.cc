@@ -19,9 +19,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-bool PageServer::Start(const std::string& script) {
+bool PageServer::Start(const std::string& script, const std::vector<std::string>& args) {
   Launch launch;
   launch.argv = {"python3", "-u", script};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.captureStdout = true;
   if (!process_.Start(launch)) return false;
   reader_ = std::make_unique<LineReader>(process_.stdoutFd());
@@ -32,8 +33,10 @@ bool PageServer::Start(const std::string& script) {
   return port_ > 0;
 }
 
-std::string PageServer::EntryUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/btw/entry_client.php";
+std::string PageServer::EntryUrl() const { return Url("/btw/entry_client.php"); }
+
+std::string PageServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 bool PageServer::WaitFor(const std::string& prefix, milliseconds timeout, std::string* line) {
@@ -58,6 +61,28 @@ bool PageServer::SeenNow(const std::string& prefix) {
     if (StartsWith(line, prefix)) return true;
   }
   return false;
+}
+
+bool PageServer::WaitForAny(const std::string& prefix, milliseconds timeout, std::string* line) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  for (std::size_t checked = 0;; ++checked) {
+    while (checked == seen_.size()) {
+      std::string fresh;
+      if (!reader_->NextLine(deadline, &fresh)) return false;
+      seen_.push_back(fresh);
+    }
+    if (StartsWith(seen_[checked], prefix)) {
+      *line = seen_[checked];
+      return true;
+    }
+  }
+}
+
+int PageServer::CountNow(const std::string& prefix) {
+  for (std::string& line : reader_->LinesNow()) seen_.push_back(line);
+  int count = 0;
+  for (const std::string& line : seen_) count += StartsWith(line, prefix) ? 1 : 0;
+  return count;
 }
 
 std::string Field(const std::string& line, const std::string& name) {

@@ -1,12 +1,25 @@
 #!/usr/bin/env python3
 # The game's web server as the end-to-end tests see it: serves a test page at
-# /btw/entry_client.php on 127.0.0.1 and reports every request as one line on stdout.
+# /btw/entry_client.php on 127.0.0.1 (and the pages of the browser tests, over HTTP or HTTPS)
+# and reports every request as one line on stdout.
 import http.server
 import socketserver
+import ssl
 import sys
 import urllib.parse
 
-# The page reports what it sees to /event; each report waits for the one before.
+# The pages report what they see to /event; each report waits for the one before.
+REPORT_SCRIPT = """  var chain = Promise.resolve();
+  function report(name, fields) {
+    var query = new URLSearchParams(fields || {});
+    query.set('name', name);
+    chain = chain.then(function () {
+      return fetch('/event?' + query.toString(), {cache: 'no-store'});
+    });
+    return chain;
+  }
+"""
+
 PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Quelvane test page</title>
 <style>
@@ -22,16 +35,7 @@ PAGE = """<!DOCTYPE html>
   <p id="webview"></p>
 </main>
 <script>
-  var chain = Promise.resolve();
-  function report(name, fields) {
-    var query = new URLSearchParams(fields || {});
-    query.set('name', name);
-    chain = chain.then(function () {
-      return fetch('/event?' + query.toString(), {cache: 'no-store'});
-    });
-    return chain;
-  }
-  function size() {
+""" + REPORT_SCRIPT + """  function size() {
     return {w: window.innerWidth, h: window.innerHeight};
   }
   function showSize() {
@@ -66,6 +70,83 @@ PAGE = """<!DOCTYPE html>
 """
 
 
+# Pages of the browser-behaviour tests, each on the dark blue of the entry page, reporting
+# through the same /event. Buttons sit at fixed places for the tests' clicks.
+BROWSER_HEAD = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>%s</title>
+<style>
+  html, body { margin: 0; height: 100%%; overflow: hidden; background: #263478; color: #faf6e8;
+               font-family: sans-serif; }
+  button, a.button { position: absolute; left: 40px; width: 200px; height: 60px; font-size: 18px;
+                     display: block; background: #faf6e8; color: #263478; }
+</style></head><body>
+<script>
+""" + REPORT_SCRIPT + """  var params = new URLSearchParams(location.search);
+</script>
+"""
+
+BROWSER_PAGES = {
+    # Reports every key and every zoom; the key named by ?keep= is kept by the page.
+    "/browser/keys": ("Quelvane keys", """<script>
+  var id = Math.random().toString(36).slice(2);
+  function metrics() { return {id: id, dpr: String(devicePixelRatio), w: String(innerWidth)}; }
+  report('keys-load', metrics());
+  addEventListener('keydown', function (event) {
+    if (event.key === params.get('keep')) event.preventDefault();
+    report('keys-key', {id: id, key: event.key});
+  });
+  addEventListener('resize', function () { report('keys-resize', metrics()); });
+</script>"""),
+    # Opens a popup from a click (top button) and has a target=_blank link (below it).
+    "/browser/opener": ("Quelvane opener", """
+<button id="open" style="top: 40px" onclick="openPopup()">Open popup</button>
+<a class="button" style="top: 140px" href="/browser/blank" target="_blank">Blank target</a>
+<script>
+  function openPopup() {
+    var popup = window.open('/browser/popup', 'popup', 'width=420,height=300');
+    report('opened', {got: popup ? 'window' : 'null'});
+  }
+  // The popup says hello; the key b makes the opener answer, and the popup then closes.
+  var popupWindow = null;
+  addEventListener('message', function (event) {
+    popupWindow = event.source;
+    report('opener-got', {data: String(event.data)});
+  });
+  addEventListener('keydown', function (event) {
+    if (event.key === 'b' && popupWindow) popupWindow.postMessage('bye', '*');
+  });
+  report('opener-load');
+</script>"""),
+    "/browser/popup": ("Quelvane popup", """<script>
+  report('popup-load', {opener: window.opener ? 'yes' : 'no', w: String(innerWidth),
+                        h: String(innerHeight)});
+  addEventListener('message', function (event) {
+    report('popup-got', {data: String(event.data)}).then(function () { window.close(); });
+  });
+  if (window.opener) window.opener.postMessage('hello-from-popup', '*');
+</script>"""),
+    "/browser/blank": ("Quelvane blank target", """<script>report('blank-load');</script>"""),
+    "/browser/geo": ("Quelvane geolocation", """
+<button id="locate" style="top: 40px" onclick="locate()">Where am I?</button>
+<script>
+  function locate() {
+    var notice = window.Notification ? Notification.requestPermission() :
+                                       Promise.resolve('missing');
+    notice.then(function (answer) { report('notify', {answer: answer}); });
+    navigator.geolocation.getCurrentPosition(
+        function () { report('geo', {result: 'position'}); },
+        function (error) { report('geo', {result: 'error', code: String(error.code)}); });
+  }
+  report('geo-load');
+</script>"""),
+    "/browser/download": ("Quelvane download", """<script>
+  report('download-page').then(function () { location.href = '/files/report.txt'; });
+</script>"""),
+}
+
+DOWNLOAD_BODY = b"fresh report\n"
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -75,6 +156,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Set-Cookie", "visited=yes; Max-Age=86400; Path=/")
+        elif url.path in BROWSER_PAGES:
+            self.report("PAGE", url.path, {})
+            title, script = BROWSER_PAGES[url.path]
+            body = ((BROWSER_HEAD % title) + script + "</body></html>").encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+        elif url.path.startswith("/files/"):
+            self.report("FILE", url.path, {})
+            body = DOWNLOAD_BODY
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Disposition",
+                             'attachment; filename="%s"' % url.path[len("/files/"):])
         elif url.path == "/event":
             fields = dict(urllib.parse.parse_qsl(url.query))
             self.report("EVENT", fields.pop("name", ""), fields)
@@ -100,10 +194,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
+    tls = None  # an ssl.SSLContext when serving HTTPS
+
+    def get_request(self):
+        connection, address = super().get_request()
+        if self.tls is not None:
+            connection = self.tls.wrap_socket(connection, server_side=True,
+                                              do_handshake_on_connect=False)
+        return connection, address
+
+    def finish_request(self, request, client_address):
+        if self.tls is not None:
+            try:
+                request.do_handshake()
+            except (ssl.SSLError, OSError):
+                print("TLS refused by the client", flush=True)
+                return
+        super().finish_request(request, client_address)
 
 
 def main():
-    server = Server(("127.0.0.1", 0), Handler)
+    # server.py [port] [--tls CERT KEY]: a port of 0 (the default) is any free one.
+    args = sys.argv[1:]
+    tls = None
+    if "--tls" in args:
+        at = args.index("--tls")
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(args[at + 1], args[at + 2])
+        del args[at:at + 3]
+    port = int(args[0]) if args else 0
+    server = Server(("127.0.0.1", port), Handler)
+    server.tls = tls
     print("PORT %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

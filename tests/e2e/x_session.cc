@@ -166,6 +166,25 @@ bool XSession::PressKey(const std::string& key) {
   return Run({"xdotool", "key", key}, &out);
 }
 
+bool XSession::Click(const std::string& id, int x, int y) {
+  std::string out;
+  return Run(
+      {"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"},
+      &out);
+}
+
+std::vector<std::string> XSession::VisibleWindows(const std::string& pattern) {
+  std::vector<std::string> ids;
+  std::string out;
+  // xdotool ends with 1 when nothing matches: no windows, not an error.
+  if (!Run({"xdotool", "search", "--onlyvisible", "--name", pattern}, &out)) return ids;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (end > start) ids.push_back(out.substr(start, end - start));
+  }
+  return ids;
+}
+
 bool XSession::CloseWindow(const std::string& id) {
   std::string out;
   return Run({"wmctrl", "-i", "-c", id}, &out);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/child_process.h"
 
@@ -32,6 +33,10 @@ class XSession {
   bool ActivateWindow(const std::string& id);  // also restores a minimised window
   bool MinimiseWindow(const std::string& id);
   bool PressKey(const std::string& key);
+  // Clicks the left button at (x, y) of the window's content.
+  bool Click(const std::string& id, int x, int y);
+  // The visible windows whose title matches the pattern (a regular expression), now.
+  std::vector<std::string> VisibleWindows(const std::string& pattern);
   // Asks the window manager to close the window, as its close button does.
   bool CloseWindow(const std::string& id);
   // A PNG of the whole screen, or of one window with its frame.

@@ -188,14 +188,14 @@ TEST(CommentSetters, ReplaceSectionOrFirstEntryFieldAsGiven) {
 
   EXPECT_EQ(doc.SetComment("s", "", "#section\n"), inifile::Ok);
   EXPECT_EQ(doc.SetRightComment("s", "", "about s"), inifile::Ok);
-  EXPECT_EQ(doc.SetComment("s", "k", "no delimiter added"), inifile::Ok);
+  EXPECT_EQ(doc.SetComment("s", "k", "#no delimiter added"), inifile::Ok);
   EXPECT_EQ(doc.SetRightComment("s", "k", "bare"), inifile::Ok);
   const IniSection* s = doc.FindSection("s");
   EXPECT_EQ(s->comment, "#section\n");
   EXPECT_EQ(s->rightComment, "about s");
   EXPECT_EQ(s->items[0].comment, "");  // the entry with the empty key is not the section
   EXPECT_EQ(s->items[0].rightComment, "");
-  EXPECT_EQ(s->items[1].comment, "no delimiter added");
+  EXPECT_EQ(s->items[1].comment, "#no delimiter added");
   EXPECT_EQ(s->items[1].rightComment, "bare");
   EXPECT_EQ(s->items[2].comment, "");
   EXPECT_EQ(s->items[2].rightComment, "");
@@ -210,10 +210,10 @@ TEST(CommentSetters, MissingSectionOrKeyCreatesNothing) {
   for (Set set : {&IniFile::SetComment, &IniFile::SetRightComment}) {
     IniFile doc;
     doc.SetValue("s", "k", "v", "");
-    EXPECT_EQ((doc.*set)("t", "k", "x"), inifile::SectionNotFound);
+    EXPECT_EQ((doc.*set)("t", "k", "#x"), inifile::SectionNotFound);
     EXPECT_EQ(doc.GetErrMsg(), "Not find the section t");
-    EXPECT_EQ((doc.*set)("t", "", "x"), inifile::SectionNotFound);
-    EXPECT_EQ((doc.*set)("s", "other", "x"), inifile::KeyNotFound);
+    EXPECT_EQ((doc.*set)("t", "", "#x"), inifile::SectionNotFound);
+    EXPECT_EQ((doc.*set)("s", "other", "#x"), inifile::KeyNotFound);
     EXPECT_EQ(doc.GetErrMsg(), "not find the key other");
     EXPECT_EQ(Names(&doc), (std::vector<std::string>{"s"}));
     EXPECT_EQ(doc.FindSection("s")->items.size(), 1u);
@@ -267,7 +267,7 @@ TEST(CommentDelimiter, GovernsTheNextLoad) {
 }
 
 // A line break saved inside one of these texts would read back as new lines of the file.
-TEST(LineBreaks, RefusedInNamesKeysValuesAndRightComments) {
+TEST(LineBreaks, RefusedInNamesKeysValuesAndComments) {
   using Edit = int (*)(IniFile*, const std::string&);
   struct Case {
     const char* what;
@@ -277,6 +277,8 @@ TEST(LineBreaks, RefusedInNamesKeysValuesAndRightComments) {
        [](IniFile* d, const std::string& t) { return d->SetValue(t, "k", "v", "c"); }},
       {"key", [](IniFile* d, const std::string& t) { return d->SetValue("s", t, "v", "c"); }},
       {"value", [](IniFile* d, const std::string& t) { return d->SetValue("s", "k", t, "c"); }},
+      {"comment", [](IniFile* d, const std::string& t) { return d->SetValue("s", "k", "w", t); }},
+      {"comment", [](IniFile* d, const std::string& t) { return d->SetValue("s", "new", "", t); }},
       {"section name",
        [](IniFile* d, const std::string& t) { return d->SetStringValue(t, "k", "v"); }},
       {"key", [](IniFile* d, const std::string& t) { return d->SetStringValue("s", t, "v"); }},
@@ -295,10 +297,10 @@ TEST(LineBreaks, RefusedInNamesKeysValuesAndRightComments) {
        [](IniFile* d, const std::string& t) { return d->SetRightComment("s", "", t); }},
   };
   for (const Case& c : cases) {
-    for (const char* text : {"a\nb", "a\rb", "\n", "end\r", "\r\n[x]\nk=v"}) {
+    for (const char* text : {"a\nb", "a\rb", "\n", "end\r", "\r\n[x]\nk=v", "x\n[admin]\nk=v"}) {
       TempDir dir;
       IniFile doc;
-      ASSERT_EQ(LoadText(&doc, dir, "[s] # r\nk=v # r\n"), inifile::Ok);
+      ASSERT_EQ(LoadText(&doc, dir, "[s] # r\n# c\nk=v # r\n"), inifile::Ok);
       EXPECT_EQ(c.edit(&doc, text), inifile::InvalidText) << c.what;
       EXPECT_EQ(doc.GetErrMsg(), std::string("invalid text in ") + c.what + ": line break");
       EXPECT_EQ(Names(&doc), (std::vector<std::string>{"", "s"}));
@@ -306,6 +308,53 @@ TEST(LineBreaks, RefusedInNamesKeysValuesAndRightComments) {
       EXPECT_EQ(Value(&doc, "s", "k"), "v");
       EXPECT_EQ(RightComment(&doc, "s", "k"), "r");
       EXPECT_EQ(RightComment(&doc, "s", ""), "r");
+      EXPECT_EQ(Comment(&doc, "s", "k"), "# c\n");
+    }
+  }
+}
+
+// SetComment takes whole lines in their stored form; a line that is no comment line would
+// load as a header or an entry, or fail the load.
+TEST(CommentSetters, RefuseLinesThatAreNoCommentLines) {
+  struct Case {
+    const char* delimiter;
+    const char* comment;
+    bool accepted;
+  } const cases[] = {
+      {"#", "", true},
+      {"#", "#note", true},
+      {"#", "#one\n\n#two\n", true},
+      {"#", "  # indented\n \t\n", true},
+      {"#", "#crlf\r\n", true},
+      {"#", "#a\r[x]\n", true},  // one line, as the reader splits only at line feeds
+      {"#", "note", false},
+      {"#", "#note\nmore\n", false},
+      {"#", "x\n[admin]\nk=v", false},
+      {"#", "#ok\n[admin]\n", false},
+      {"#", "; other\n", false},
+      {";", "; semicolon\n", true},
+      {";", "# hash\n", false},
+      {"//", "// two\n", true},
+      {"//", "/ one\n", false},
+      {"", "note\n[admin]\nk=v", true},  // every line is a comment line
+  };
+  for (const Case& c : cases) {
+    for (const char* key : {"", "k"}) {
+      TempDir dir;
+      IniFile doc;
+      ASSERT_EQ(LoadText(&doc, dir, "[s]\nk=v\n"), inifile::Ok);
+      doc.FindSection("s")->comment = doc.FindSection("s")->items[0].comment = "old\n";
+      doc.SetCommentDelimiter(c.delimiter);
+      int code = doc.SetComment("s", key, c.comment);
+      std::string stored = *key == '\0' ? doc.FindSection("s")->comment : Comment(&doc, "s", key);
+      if (c.accepted) {
+        EXPECT_EQ(code, inifile::Ok) << c.comment;
+        EXPECT_EQ(stored, c.comment);
+      } else {
+        EXPECT_EQ(code, inifile::InvalidText) << c.comment;
+        EXPECT_EQ(doc.GetErrMsg(), "invalid text in comment: not a comment line");
+        EXPECT_EQ(stored, "old\n") << c.comment;
+      }
     }
   }
 }

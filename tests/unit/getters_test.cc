@@ -168,11 +168,19 @@ TEST(GetDoubleValue, MissingEntryWritesZeroAndTheDefaultFormWritesTheDefault) {
 
 // GTK sets the locale from the environment in the same process; a German locale uses a
 // comma as its decimal point, and numbers in files must not follow it.
+// Each C runtime knows the locale by its own name.
+#ifdef _WIN32
+constexpr char kGermanLocale[] = "German_Germany.1252";
+#else
+constexpr char kGermanLocale[] = "de_DE.UTF-8";
+#endif
+
 class GermanLocale : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-      GTEST_SKIP() << "locale de_DE.UTF-8 is not available; scripts/setup.sh test generates it";
+    if (std::setlocale(LC_ALL, kGermanLocale) == nullptr) {
+      GTEST_SKIP() << "locale " << kGermanLocale
+                   << " is not available; scripts/setup.sh test generates it";
     }
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 2.5);

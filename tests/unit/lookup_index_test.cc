@@ -1,9 +1,7 @@
 // The lookup index against a plain linear scan: random sequences of the library's own
 // operations and of direct changes to a section's entry list, replayed on a simple model.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -406,6 +404,7 @@ TEST(LookupIndex, SeesAKeyAppendedAfterAnErase) {
   EXPECT_EQ(doc.GetStringValue("s", "a0", &value), inifile::KeyNotFound);
 }
 
+#ifndef _WIN32
 // A pipe is read once, without the counting pass: its large section is indexed at the end.
 TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
   TempDir dir;
@@ -424,5 +423,6 @@ TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
   EXPECT_EQ(value, "249");
   EXPECT_EQ(doc.GetStringValue("big", "k250", &value), inifile::KeyNotFound);
 }
+#endif
 
 }  // namespace

@@ -87,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{
             "carriage returns trimmed", "[s]\r\nk = v\r\n", {{"s", "", "", {{"k", "v", "", ""}}}}},
         DialectCase{
+            "CR LF and LF ends mixed",
+            "[s]\r\na=1\nb=2\r\n\r\n#c\r\nd=4",
+            {{"s", "", "", {{"a", "1", "", ""}, {"b", "2", "", ""}, {"d", "4", "\n#c\n", ""}}}}},
+        DialectCase{"byte 0x1A does not end the file",
+                    "[s]\r\nk=a\x1a"
+                    "b\r\nj=2\r\n",
+                    {{"s",
+                      "",
+                      "",
+                      {{"k",
+                        "a\x1a"
+                        "b",
+                        "", ""},
+                       {"j", "2", "", ""}}}}},
+        DialectCase{
             "last line without a line feed", "[s]\nk=v", {{"s", "", "", {{"k", "v", "", ""}}}}},
         DialectCase{"trailing comments discarded",
                     "[s]\nk=v\n# tail\n\n",

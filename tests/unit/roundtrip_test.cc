@@ -1,9 +1,15 @@
 // Properties of saving: save, load and save again gives the same bytes and the same
-// document, on the worked example and on generated files; edits survive a save and a load.
+// document, on the worked example and on generated files, whichever way the save takes;
+// edits survive a save and a load.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inifile/ini_file.h"
@@ -131,6 +137,93 @@ TEST(RoundTrip, GeneratedDocumentsAreStable) {
     IniFile doc;
     ASSERT_EQ(doc.Load(dir.File("generated.ini")), inifile::Ok) << doc.GetErrMsg() << "\n" << text;
     ExpectStableSave(&doc, dir, "round " + std::to_string(round) + ":\n" + text);
+  }
+}
+
+// One way that a save can take: saves doc and returns the path of a file that holds what
+// was written.
+struct SaveWay {
+  const char* name;
+  std::string (*save)(IniFile* doc, const TempDir& dir);
+};
+
+std::string SavedThrough(IniFile* doc, const std::string& path, const std::string& holder) {
+  EXPECT_EQ(doc->SaveTo(path), inifile::Ok) << path << ": " << doc->GetErrMsg();
+  return holder;
+}
+
+#ifndef _WIN32
+// Reads everything from the pipe's read end while the document is saved into its write end.
+std::string SavedThroughPipe(IniFile* doc, const TempDir& dir) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  std::string bytes;
+  std::thread reader([&] {
+    char block[4096];
+    for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;) bytes.append(block, got);
+  });
+  EXPECT_EQ(doc->SaveTo("/dev/fd/" + std::to_string(ends[1])), inifile::Ok);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  return dir.Write("from-pipe.ini", bytes);
+}
+#endif
+
+const SaveWay kSaveWays[] = {
+    {"new file",
+     [](IniFile* d, const TempDir& t) {
+       return SavedThrough(d, t.File("new.ini"), t.File("new.ini"));
+     }},
+    {"replaced",
+     [](IniFile* d, const TempDir& t) {
+       const std::string path = t.Write("old.ini", "[old]\nk=v\n");
+       return SavedThrough(d, path, path);
+     }},
+#ifndef _WIN32  // links and descriptors as POSIX names them
+    {"symbolic link",
+     [](IniFile* d, const TempDir& t) {
+       const std::string path = t.Write("target.ini", "");
+       EXPECT_EQ(symlink(path.c_str(), t.File("link.ini").c_str()), 0);
+       return SavedThrough(d, t.File("link.ini"), path);
+     }},
+    {"hard link, in place",
+     [](IniFile* d, const TempDir& t) {
+       const std::string path = t.Write("linked.ini", "[old]\n");
+       EXPECT_EQ(link(path.c_str(), t.File("second.ini").c_str()), 0);
+       return SavedThrough(d, path, t.File("second.ini"));
+     }},
+    {"open file through /dev/fd, in place",
+     [](IniFile* d, const TempDir& t) {
+       const std::string path = t.Write("open.ini", "[old]\n");
+       int fd = open(path.c_str(), O_RDWR);
+       SavedThrough(d, "/dev/fd/" + std::to_string(fd), path);
+       close(fd);
+       return path;
+     }},
+    {"pipe through /dev/fd, in place", SavedThroughPipe},
+#endif
+};
+
+// Whichever way the save takes, the same bytes arrive, and they load as the saved document.
+TEST(RoundTrip, EveryWayOfSavingGivesTheSavedDocument) {
+  TextGenerator generator(13);
+  for (int round = 0; round < 40; ++round) {
+    const std::string text = generator.Document();
+    TempDir source;
+    IniFile doc;
+    ASSERT_EQ(testfiles::LoadText(&doc, source, text), inifile::Ok) << text;
+    std::string expected;
+    for (const SaveWay& way : kSaveWays) {
+      TempDir dir;
+      const std::string holder = way.save(&doc, dir);
+      const std::string bytes = ReadFile(holder);
+      if (&way == &kSaveWays[0]) expected = bytes;
+      EXPECT_EQ(bytes, expected) << way.name << ", round " << round;
+      IniFile reloaded;
+      ASSERT_EQ(reloaded.Load(holder), inifile::Ok) << way.name << ": " << reloaded.GetErrMsg();
+      EXPECT_EQ(Snapshot(&reloaded), Snapshot(&doc)) << way.name << ", round " << round;
+    }
   }
 }
 

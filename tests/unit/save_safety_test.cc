@@ -2,13 +2,10 @@
 // systems, permission bits, symbolic links, unwritable files and folders.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +13,7 @@
 #include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
 #include "test_files.h"
+#include "test_processes.h"
 
 namespace {
 
@@ -23,6 +21,8 @@ using inifile::IniFile;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+using testprocesses::AsNobody;
+using testprocesses::UnderFileSizeLimit;
 
 const char kOld[] = "[old]\nkept=yes\n";
 
@@ -114,20 +114,6 @@ TEST_F(FullFileSystem, NewFileThatDoesNotFitIsNotLeftBehind) {
   FillLarge(&doc);
   EXPECT_EQ(doc.SaveTo(dir.File("new.ini")), inifile::WriteFailed);
   EXPECT_EQ(dir.Listing(), "");
-}
-
-// Runs a save with writes past `limit` bytes failing, as on a full disk; -1 when the limit
-// cannot be set.
-int UnderFileSizeLimit(rlim_t limit, const std::function<int()>& save) {
-  struct rlimit before = {};
-  if (getrlimit(RLIMIT_FSIZE, &before) != 0) return -1;
-  struct rlimit small = before;
-  small.rlim_cur = limit;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  int code = setrlimit(RLIMIT_FSIZE, &small) == 0 ? save() : -1;
-  setrlimit(RLIMIT_FSIZE, &before);
-  std::signal(SIGXFSZ, oldHandler);
-  return code;
 }
 
 // The file size limit makes every write past it fail, as a full disk does: at once, or
@@ -241,20 +227,6 @@ TEST(SaveSuccess, SymbolicLinksAreKeptAndTheirTargetReplaced) {
   ASSERT_EQ(symlink("loop-b", dir.File("loop-a").c_str()), 0);
   ASSERT_EQ(symlink("loop-a", dir.File("loop-b").c_str()), 0);
   EXPECT_EQ(doc.SaveTo(dir.File("loop-a")), inifile::OpenFailed);
-}
-
-// Runs a save as the unprivileged user "nobody" in a child process, since root passes
-// every permission check; returns the save's code, or -1 when that is not possible.
-int AsNobody(const std::function<int()>& save) {
-  const uid_t nobody = 65534;
-  pid_t child = fork();
-  if (child == 0) {
-    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
-    _exit(save());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
 }
 
 // Both ways of replacing a file: the full one of SaveTo, and the portable one that Windows

@@ -1,13 +1,16 @@
 // File helpers of the library's tests over tests/support: the test data folder, and loading
-// a document from given text, through a file or through a pipe.
+// a document from given text, through a file or (on POSIX) through a pipe, and the saved
+// text form of the platform.
 #ifndef QUELVANE_TESTS_UNIT_TEST_FILES_H_
 #define QUELVANE_TESTS_UNIT_TEST_FILES_H_
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 #include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "inifile/ini_file.h"
 #include "tests/support/files.h"
@@ -19,6 +22,20 @@ inline std::string DataPath(const std::string& name) {
   return std::string(TEST_DATA_DIR) + "/" + name;
 }
 
+// The bytes a saved file holds for text written with "\n" line ends: the system's text form.
+inline std::string InTextForm(const std::string& text) {
+#ifdef _WIN32
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf.push_back('\r');
+    crlf.push_back(c);
+  }
+  return crlf;
+#else
+  return text;
+#endif
+}
+
 // Loads the given INI text through a file in the folder; returns the load's code.
 inline int LoadText(inifile::IniFile* doc, const testsupport::TempDir& dir,
                     const std::string& text) {
@@ -26,6 +43,7 @@ inline int LoadText(inifile::IniFile* doc, const testsupport::TempDir& dir,
   return doc->Load(path);
 }
 
+#ifndef _WIN32
 // Loads `path`, a pipe, while another thread writes `text` into it.
 inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
                            const std::string& text) {
@@ -46,6 +64,7 @@ inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
   if (unblock >= 0) close(unblock);
   return code;
 }
+#endif
 
 }  // namespace testfiles
 

@@ -13,6 +13,7 @@ namespace {
 
 using inifile::IniFile;
 using testfiles::DataPath;
+using testfiles::InTextForm;
 using testfiles::LoadText;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -57,7 +58,7 @@ TEST(Golden, WorkedExampleSavesAndPrintsExactly) {
   IniFile doc;
   const std::string fixture = DataPath("worked_example.ini");
   ASSERT_EQ(doc.Load(fixture), inifile::Ok) << doc.GetErrMsg();
-  EXPECT_EQ(SavedText(&doc, dir), ReadFile(DataPath("worked_example.saved")));
+  EXPECT_EQ(SavedText(&doc, dir), InTextForm(ReadFile(DataPath("worked_example.saved"))));
   EXPECT_EQ(Dump(doc), WithPath(ReadFile(DataPath("worked_example.dump")), fixture));
 }
 
@@ -65,7 +66,7 @@ TEST(Golden, EditedDocumentSavesAndPrintsExactly) {
   TempDir dir;
   IniFile doc;
   BuildEdited(&doc);
-  EXPECT_EQ(SavedText(&doc, dir), ReadFile(DataPath("edited.saved")));
+  EXPECT_EQ(SavedText(&doc, dir), InTextForm(ReadFile(DataPath("edited.saved"))));
   EXPECT_EQ(Dump(doc), ReadFile(DataPath("edited.dump")));
 }
 
@@ -140,7 +141,7 @@ TEST(SaveTo, WritesTheHeaderAndCommentRules) {
     TempDir dir;
     IniFile doc;
     c.build(&doc, dir);
-    EXPECT_EQ(SavedText(&doc, dir), c.bytes) << c.name;
+    EXPECT_EQ(SavedText(&doc, dir), InTextForm(c.bytes)) << c.name;
   }
 }
 

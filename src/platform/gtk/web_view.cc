@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/common/no_destructor.h"
 #include "platform/gtk/bounds_box.h"
+#include "platform/gtk/browser_defaults.h"
 #include "platform/gtk/engine.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
@@ -88,8 +89,11 @@ using gtk_backend::View;
 
 long CreateBrowserEnvironment() {
   using gtk_backend::context;
-  if (context == nullptr) context = gtk_backend::StartEngine();
-  return context == nullptr ? gtk_backend::kFail : 0;
+  if (context != nullptr) return 0;
+  context = gtk_backend::StartEngine();
+  if (context == nullptr) return gtk_backend::kFail;
+  gtk_backend::AddContextDefaults(context);
+  return 0;
 }
 
 ViewId CreateWebView(WindowId parent) {
@@ -100,6 +104,7 @@ ViewId CreateWebView(WindowId parent) {
   view->parent = parent;
   view->webView = gtk_backend::NewWebView(&view->content);
   g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
+  gtk_backend::AddViewDefaults(view->webView);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
   gtk_widget_show(GTK_WIDGET(view->webView));
   // The only thing in the window to type into: keys go to the page whenever the window is

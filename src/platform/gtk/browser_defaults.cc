@@ -1,0 +1,21 @@
+// The default behaviours of the gtk backend's views, each from its own file.
+#include "platform/gtk/browser_defaults.h"
+
+#include "platform/gtk/browser_keys.h"
+#include "platform/gtk/downloads.h"
+#include "platform/gtk/error_pages.h"
+#include "platform/gtk/permissions.h"
+#include "platform/gtk/popups.h"
+
+namespace gtk_backend {
+
+void AddContextDefaults(WebKitWebContext* context) { AddDownloads(context); }
+
+void AddViewDefaults(WebKitWebView* view) {
+  AddPopups(view);
+  AddBrowserKeys(view);
+  AddPermissionPrompts(view);
+  AddErrorPages(view);
+}
+
+}  // namespace gtk_backend

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-# Start-up of the client against the engine's own floor: under Xvfb, the time from process
-# start to the page request reaching a local server, and the summed memory of the processes.
-"""Usage: startup_bench.py [--client PATH] [--bare PATH] [--runs N]
+# Start-up of the client against the engine's own floor and chromium --app: under Xvfb, the
+# time from process start to the page request reaching a local server, and the summed memory.
+"""Usage: startup_bench.py [--client PATH] [--bare PATH] [--chromium PATH|none]
+                        [--also LABEL=PATH ...] [--runs N]
 
-Runs the client (build/quelvane) and a bare GTK + WebKitGTK program (build/bench/bare_webkit)
-alternately on the same page, each run with a fresh profile. The client reads its address
-from config.ini in a temporary working folder. Memory is the sum of the proportional set
-sizes (PSS) of the program and all its descendants, two seconds after the request.
+Runs the client (build/quelvane), a bare GTK + WebKitGTK program (build/bench/bare_webkit),
+`chromium --app` when it is installed, and any other client builds given with --also (say,
+the client before a change) in one sitting on the same page, interleaved: each round starts
+them in a rotated order, each run with a fresh profile. A client reads its address from
+config.ini in a temporary working folder. Memory is the sum of the proportional set sizes
+(PSS) of the program and all its descendants, two seconds after the request.
 """
 
 import argparse
@@ -121,57 +124,102 @@ def run_once(server, name, argv, cwd, env, run):
             program.wait()
 
 
+def chromium_argv(path, folder, url):
+    """chromium --app on a fresh profile, with nothing of its own on the network."""
+    argv = [path, "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "--window-size=1226,720",
+            "--user-data-dir=" + os.path.join(folder, "chromium"), "--app=" + url]
+    if os.geteuid() == 0:
+        argv.insert(1, "--no-sandbox")  # chromium refuses to run as root with its sandbox
+    return argv
+
+
+def programs_of(args):
+    """(name, kind, path) of every program in the sitting: kind is client, bare or chromium."""
+    programs = [("client", "client", args.client), ("bare", "bare", args.bare)]
+    for also in args.also:
+        label, _, path = also.partition("=")
+        if not label or not path:
+            sys.exit(f"--also wants LABEL=PATH, not {also!r}")
+        programs.append((label, "client", path))
+    chromium = shutil.which("chromium") if args.chromium is None else args.chromium
+    if chromium and chromium != "none":
+        programs.append(("chromium --app", "chromium", chromium))
+    names = [name for name, _, _ in programs]
+    if len(set(names)) != len(names):
+        sys.exit(f"two programs share a name: {names}")
+    for _, _, path in programs:
+        if not os.access(path, os.X_OK):
+            sys.exit(f"not built: {path}")
+    return programs
+
+
+def print_table(programs, results, runs):
+    medians = {name: (statistics.median(t for t, _ in values),
+                      statistics.median(m for _, m in values))
+               for name, values in results.items()}
+    print(f"\nMedians over {runs} interleaved runs\n")
+    references = [name for name in ("bare", "chromium --app") if name in medians]
+    header = "| program | start to page request (ms) | summed PSS (MB) |"
+    header += "".join(f" time / {name} | PSS / {name} |" for name in references)
+    print(header)
+    print("|---|" + "---:|" * (2 + 2 * len(references)))
+    for name, _, _ in programs:
+        time_ms, memory_mb = medians[name]
+        row = f"| {name} | {time_ms:.0f} | {memory_mb:.1f} |"
+        for reference in references:
+            row += (f" {time_ms / medians[reference][0]:.2f} |"
+                    f" {memory_mb / medians[reference][1]:.2f} |")
+        print(row)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--client", default=os.path.join(ROOT, "build", "quelvane"))
     parser.add_argument("--bare", default=os.path.join(ROOT, "build", "bench", "bare_webkit"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--chromium", default=None,
+                        help="chromium to compare with; default: chromium on PATH, if any")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=PATH",
+                        help="another client build to run in the same sitting")
+    parser.add_argument("--runs", type=int, default=11)
     args = parser.parse_args()
-    for path in (args.client, args.bare):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"not built: {path}")
+    programs = programs_of(args)
 
     server = PageServer()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/btw/entry_client.php?run="
     xvfb, display = start_xvfb()
     work = tempfile.mkdtemp(prefix="quelvane-startup-")
-    results = {"client": [], "bare": []}
+    results = {name: [] for name, _, _ in programs}
     try:
         for run in range(args.runs):
-            for name in (["client", "bare"] if run % 2 == 0 else ["bare", "client"]):
-                tag = f"{name}-{run}"
+            shift = run % len(programs)
+            for index, (name, kind, path) in enumerate(programs[shift:] + programs[:shift]):
+                tag = f"{index}-{run}"
                 folder = os.path.join(work, tag)
                 os.makedirs(folder)
                 env = dict(os.environ, DISPLAY=display, HOME=folder,
                            XDG_DATA_HOME=os.path.join(folder, "data"),
                            XDG_CACHE_HOME=os.path.join(folder, "cache"),
                            XDG_CONFIG_HOME=os.path.join(folder, "config"))
-                if name == "client":
+                if kind == "client":
                     with open(os.path.join(folder, "config.ini"), "w") as config:
                         config.write(f"[window]\nurl={base}{tag}\n")
-                    argv = [args.client]
+                    argv = [path]
+                elif kind == "bare":
+                    argv = [path, base + tag]
                 else:
-                    argv = [args.bare, base + tag]
+                    argv = chromium_argv(path, folder, base + tag)
                 results[name].append(run_once(server, name, argv, folder, env, tag))
-                print(f"{tag}: {results[name][-1][0]:.0f} ms, {results[name][-1][1]:.1f} MB",
-                      flush=True)
+                print(f"{name} #{run}: {results[name][-1][0]:.0f} ms, "
+                      f"{results[name][-1][1]:.1f} MB", flush=True)
     finally:
         xvfb.terminate()
         xvfb.wait()
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
 
-    medians = {name: (statistics.median(t for t, _ in values),
-                      statistics.median(m for _, m in values))
-               for name, values in results.items()}
-    print(f"\nMedians over {args.runs} runs\n")
-    print("| program | start to page request (ms) | summed PSS (MB) |")
-    print("|---|---:|---:|")
-    for name in ("client", "bare"):
-        print(f"| {name} | {medians[name][0]:.0f} | {medians[name][1]:.1f} |")
-    print(f"| ratio client/bare | {medians['client'][0] / medians['bare'][0]:.2f} | "
-          f"{medians['client'][1] / medians['bare'][1]:.2f} |")
+    print_table(programs, results, args.runs)
 
 
 if __name__ == "__main__":

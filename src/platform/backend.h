@@ -35,6 +35,13 @@ constexpr ViewSettings kNewViewSettings{};
 
 // ---- Implemented by each backend, called by the core ----------------------------------
 
+// Starts what the browser engine can start before the program asks for anything (the
+// display, the web context and its network process, a first web view), so that it comes
+// up while the program reads its settings and makes its window. Called once by the
+// layer's main() before WinMain; it calls nothing in the core, and the calls below answer
+// as they would without it.
+void StartEarly();
+
 // Connects to the display. Called by the core on the first window-class registration (and
 // may be called again; later calls return the first answer). False when there is no
 // display: the core then fails the registration and nothing else below is called.

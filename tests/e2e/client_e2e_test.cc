@@ -204,13 +204,15 @@ TEST_F(ClientE2E, AnUnusableProfileFolderLeavesTheWindowEmptyAndCloseStillEndsWi
   EXPECT_FALSE(server_.SeenNow("PAGE ")) << "no browser, so no page request";
 }
 
-TEST(ClientWithoutDisplay, ExitsWithOneAndSaysWhyOnStandardError) {
+TEST(ClientWithoutDisplay, ExitsWithOneAndSaysWhyOnStandardErrorAndStartsNoBrowser) {
   TempDir work;
   Launch launch;
   launch.argv = {QUELVANE_BINARY};
   launch.workingDir = work.path();
   launch.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
-  launch.setEnv = {{"GDK_BACKEND", "x11"}};
+  launch.setEnv = {{"GDK_BACKEND", "x11"},
+                   {"XDG_DATA_HOME", work.path() + "/data"},
+                   {"XDG_CACHE_HOME", work.path() + "/cache"}};
   launch.captureStdout = true;
   launch.captureStderr = true;
   Process client;
@@ -222,6 +224,10 @@ TEST(ClientWithoutDisplay, ExitsWithOneAndSaysWhyOnStandardError) {
   client.DrainStderr(&err);
   EXPECT_NE(err.find("Call to RegisterClassEx failed!"), std::string::npos) << err;
   EXPECT_NE(err.find("Windows Desktop Guided Tour"), std::string::npos) << err;
+  // The engine starts early only once the display is open: no profile was made.
+  struct stat info;
+  EXPECT_NE(stat((work.path() + "/data/quelvane").c_str(), &info), 0);
+  EXPECT_NE(stat((work.path() + "/cache/quelvane").c_str(), &info), 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// main() of the platform layer: enters the program through WinMain, as the Windows C
-// runtime does for a GUI program (no command line, the default show command).
+// main() of the platform layer: starts the browser engine early, then enters the program
+// through WinMain, as the Windows C runtime does (no command line, the default show command).
+#include "platform/backend.h"
 #include "platform/common/module.h"
 #include "platform/win32.h"
 
 int main() {
+  backend::StartEarly();
   char commandLine[] = "";
   return WinMain(platform::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
 }

@@ -1,6 +1,5 @@
-// Web views of the gtk backend: one WebKit context whose cookies and site data persist
-// in the user's XDG folders, views placed in a window's content box, the three settings.
-#include <glib/gstdio.h>
+// Web views of the gtk backend: views of the engine's one context (see engine.h) placed
+// in a window's content box, the three settings.
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -10,6 +9,7 @@
 #include "platform/common/no_destructor.h"
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/browser_defaults.h"
+#include "platform/gtk/engine.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
 
@@ -52,30 +52,7 @@ View* Find(backend::ViewId id) {
   return found == Views().end() ? nullptr : found->second;
 }
 
-// The profile, as WebView2 keeps it for the user: data and cookies under the XDG data
-// folder, caches under the XDG cache folder.
-std::string DataFolder() {
-  return std::string(g_get_user_data_dir()) + G_DIR_SEPARATOR_S "quelvane";
-}
-std::string CacheFolder() {
-  return std::string(g_get_user_cache_dir()) + G_DIR_SEPARATOR_S "quelvane";
-}
-
-WebKitWebContext* context = nullptr;  // made once, lives as long as the process
-
-WebKitWebContext* MakeContext() {
-  std::string data = DataFolder();
-  std::string cache = CacheFolder();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  std::string cookies = data + G_DIR_SEPARATOR_S "cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_website_data_manager_get_cookie_manager(manager), cookies.c_str(),
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  return made;
-}
+WebKitWebContext* context = nullptr;  // the engine's, once the environment was asked for
 
 // Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog.
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
@@ -113,12 +90,7 @@ using gtk_backend::View;
 long CreateBrowserEnvironment() {
   using gtk_backend::context;
   if (context != nullptr) return 0;
-  // WebKit would make the folders itself, but would not say when it cannot.
-  if (g_mkdir_with_parents(gtk_backend::DataFolder().c_str(), 0700) != 0 ||
-      g_mkdir_with_parents(gtk_backend::CacheFolder().c_str(), 0700) != 0) {
-    return gtk_backend::kFail;
-  }
-  context = gtk_backend::MakeContext();
+  context = gtk_backend::StartEngine();
   if (context == nullptr) return gtk_backend::kFail;
   gtk_backend::AddContextDefaults(context);
   return 0;
@@ -130,11 +102,7 @@ ViewId CreateWebView(WindowId parent) {
   static ViewId nextId = 1;
   auto* view = new View();
   view->parent = parent;
-  view->content = webkit_user_content_manager_new();
-  view->webView =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_backend::context,
-                                   "user-content-manager", view->content, nullptr));
-  g_object_ref_sink(view->webView);
+  view->webView = gtk_backend::NewWebView(&view->content);
   g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
   gtk_backend::AddViewDefaults(view->webView);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));

@@ -193,6 +193,9 @@ namespace backend {
 using headless::Record;
 using headless::S;
 
+// Nothing to start ahead: the tests' programs enter through WinMain directly.
+void StartEarly() {}
+
 bool Init() {
   Record(std::string("Init -> ") + (S().setup.display ? "display" : "no display"));
   return S().setup.display;

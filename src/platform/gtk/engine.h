@@ -1,0 +1,19 @@
+// The browser engine of the gtk backend, started as early as the layer can: the one web
+// context with the user's profile (and with it the network process) and a first web view.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace gtk_backend {
+
+// The process's one web context, made on the first call: profile folders under the user's
+// XDG data and cache folders, cookies kept in them. Returns null when the folders cannot
+// be made; a later call tries again. Never destroyed.
+WebKitWebContext* StartEngine();
+
+// A new web view of the engine's context with a user content manager of its own, both
+// references the caller's; the view made ahead of time is handed out first. Requires
+// StartEngine() to have returned a context and the display to be open.
+WebKitWebView* NewWebView(WebKitUserContentManager** content);
+
+}  // namespace gtk_backend

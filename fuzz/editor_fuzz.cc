@@ -96,6 +96,10 @@ bool CanHold(const std::vector<Section>& sections, const std::string& delimiter)
   if (!IsPlainDelimiter(delimiter)) return false;
   for (size_t i = 0; i < sections.size(); ++i) {
     if (!CanHoldSection(sections[i], i, delimiter)) return false;
+    // Only a section renamed through its pointer repeats a name; a load refuses that.
+    for (size_t j = 0; j < i; ++j) {
+      if (sections[j].name == sections[i].name) return false;
+    }
     for (const inifile::IniItem& item : sections[i].items) {
       if (!CanHoldItem(item, delimiter)) return false;
     }
@@ -359,18 +363,44 @@ void Session::CheckLookup() {
   }
 }
 
-// Callers may change a section's entries directly; lookups must follow.
+// Callers may change a section that FindSection handed out in any way; lookups must follow.
 void Session::EditItemsDirectly() {
   inifile::IniSection* section = doc_.FindSection(Text(in_));
   if (section == nullptr) return;
+  std::vector<inifile::IniItem>& items = section->items;
   uint8_t how = in_->Byte();
-  if ((how & 1) || section->items.empty()) {
-    inifile::IniItem item;
-    item.key = Text(in_);
-    item.value = Text(in_);
-    section->items.push_back(item);
-  } else {
-    section->items.erase(section->items.begin() + how % section->items.size());
+  size_t at = items.empty() ? 0 : in_->Byte() % items.size();
+  size_t other = items.empty() ? 0 : in_->Byte() % items.size();
+  switch (how % 8) {
+    case 0: {
+      inifile::IniItem item;
+      item.key = Text(in_);
+      item.value = Text(in_);
+      items.insert(items.begin() + (items.empty() ? 0 : at), item);
+    } break;
+    case 1:
+      if (!items.empty()) items.erase(items.begin() + at);
+      break;
+    case 2:
+      if (!items.empty()) std::swap(items[at], items[other]);
+      break;
+    case 3:
+      std::stable_sort(
+          items.begin(), items.end(),
+          [](const inifile::IniItem& a, const inifile::IniItem& b) { return a.key < b.key; });
+      break;
+    case 4:
+      if (!items.empty()) items[at].key = Text(in_);
+      break;
+    case 5:
+      if (!items.empty()) items[at].value = Text(in_);
+      break;
+    case 6:
+      items.clear();
+      break;
+    default:
+      section->name = Text(in_);
+      break;
   }
 }
 

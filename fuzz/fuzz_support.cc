@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace fuzz {
 namespace {
@@ -93,7 +94,8 @@ std::vector<Section> Walk(inifile::IniFile* doc) {
   doc->GetSectionNames(&names);
   std::vector<Section> sections;
   for (const std::string& name : names) {
-    inifile::IniSection* found = doc->FindSection(name);
+    // Read through the const lookup, which leaves the section's index in use.
+    const inifile::IniSection* found = std::as_const(*doc).FindSection(name);
     Check(found != nullptr, "a listed section is not found", name);
     sections.push_back({found->name, found->comment, found->rightComment, found->items});
   }

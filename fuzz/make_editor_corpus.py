@@ -24,6 +24,9 @@ SET, SET_STRING, SET_INT, SET_DOUBLE, SET_BOOL = 0, 1, 2, 3, 4
 SET_COMMENT, SET_RIGHT, DELIMITER, REMOVE_KEY, REMOVE_SECTION = 5, 6, 7, 8, 9
 SAVE, LOAD_SAVED, LOAD_RAW, LOOKUP, EDIT_ITEMS, READ = 10, 11, 12, 13, 14, 15
 
+LARGE = b"[s]\n" + b"".join(b"k%d=v%d\n" % (i, i) for i in range(30))
+MANY = b"".join(b"[%c]\nk=%d\n" % (ord("a") + i, i) for i in range(14))
+
 SEEDS = {
     "set-save-load": op(SET, t("window"), t("win_width"), t("1226"), t("px")) +
     op(SET_INT, t("window"), t("win_height"), struct.pack(">i", -42)) +
@@ -45,9 +48,24 @@ SEEDS = {
     op(READ, t("b"), t("d")),
     "load-raw-then-edit": op(LOAD_RAW, bytes([24]), b"[window]\nwin_width=800\n") +
     op(SET_INT, t("window"), t("win_width"), struct.pack(">i", 1024)) +
-    op(EDIT_ITEMS, t("window"), b"\x01", t("k"), t("v")) + op(LOOKUP, t("window"), t("k")) +
-    op(EDIT_ITEMS, t("window"), b"\x00") + op(LOOKUP, t("window"), t("k")) +
+    op(EDIT_ITEMS, t("window"), b"\x00\x00\x00", t("k"), t("v")) + op(LOOKUP, t("window"), t("k")) +
+    op(EDIT_ITEMS, t("window"), b"\x01\x00\x00") + op(LOOKUP, t("window"), t("k")) +
     op(READ, t("window"), t("k")),
+    # A section large enough to be indexed, changed through its pointer in each way.
+    "large-section-edits": op(LOAD_RAW, bytes([len(LARGE)]), LARGE) + op(LOOKUP, t("s"), t("k10")) +
+    op(EDIT_ITEMS, t("s"), b"\x01\x04\x00") +
+    op(EDIT_ITEMS, t("s"), b"\x00\x02\x00", t("k10"), t("new")) + op(LOOKUP, t("s"), t("k10")) +
+    op(EDIT_ITEMS, t("s"), b"\x04\x14\x00", t("k5")) + op(LOOKUP, t("s"), t("k5")) +
+    op(EDIT_ITEMS, t("s"), b"\x02\x01\x1c") + op(LOOKUP, t("s"), t("k1")) +
+    op(EDIT_ITEMS, t("s"), b"\x03\x00\x00") + op(LOOKUP, t("s"), t("k3")) +
+    op(SET_STRING, t("s"), t("k3"), t("v")) + op(EDIT_ITEMS, t("s"), b"\x06\x00\x00") +
+    op(LOOKUP, t("s"), t("k3")) + op(SAVE) + op(LOAD_SAVED),
+    # Enough sections for their names to be indexed; one renamed to another's name and away.
+    "many-sections-rename": op(LOAD_RAW, bytes([len(MANY)]), MANY) + op(LOOKUP, t("c"), t("k")) +
+    op(EDIT_ITEMS, t("c"), b"\x07\x00\x00", t("m")) + op(LOOKUP, t("m"), t("k")) +
+    op(LOOKUP, t("c"), t("k")) + op(EDIT_ITEMS, t("m"), b"\x07\x00\x00", t("a")) +
+    op(LOOKUP, t("a"), t("k")) + op(REMOVE_SECTION, t("a")) + op(LOOKUP, t("a"), t("k")) +
+    op(SET_STRING, t("c"), t("k"), t("v")) + op(SAVE) + op(LOAD_SAVED) + op(LOOKUP, t("c"), t("k")),
 }
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "inifile/ini_file.h"
+#include "inifile/lookup_index.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -78,27 +79,27 @@ int IniFile::SetValue(const std::string& section, const std::string& key, const 
   if (code != Ok) return code;
 
   std::string storedComment = comment.empty() ? comment : commentDelimiter + comment;
-  IniSection* found = FindSection(section);
-  if (found == nullptr) {
-    found = new (std::nothrow) IniSection();
-    if (found == nullptr) {
+  size_t position;
+  if (!index->FindSection(section, &position)) {
+    IniSection* created = new (std::nothrow) IniSection();
+    if (created == nullptr) {
       errMsg = "no enough memory!";
       return OutOfMemory;
     }
-    found->name = section;
+    created->name = section;
     // The unnamed section goes first, where a load puts it and a save writes no header.
-    auto at = section.empty() ? sections.begin() : sections.end();
-    sections.insert(at, std::unique_ptr<IniSection>(found));
-    SectionsChanged();
+    position = section.empty() ? 0 : sections.size();
+    sections.insert(sections.begin() + position, std::unique_ptr<IniSection>(created));
+    index->SectionInserted(position);
   }
-  IniItem* item = FindItem(found, key);
+  IniItem* item = index->FindItem(position, key);
   if (item != nullptr) {
     item->value = value;
     item->comment = std::move(storedComment);
     return Ok;
   }
-  found->items.push_back(IniItem{key, value, std::move(storedComment), std::string()});
-  ItemsChanged(found);
+  sections[position]->items.push_back(IniItem{key, value, std::move(storedComment), std::string()});
+  index->ItemAppended(position);
   return Ok;
 }
 
@@ -146,20 +147,20 @@ int IniFile::SetRightComment(const std::string& section, const std::string& key,
 void IniFile::SetCommentDelimiter(const std::string& delimiter) { commentDelimiter = delimiter; }
 
 void IniFile::RemoveSection(const std::string& section) {
-  auto it = std::find_if(sections.begin(), sections.end(),
-                         [&section](const auto& each) { return each->name == section; });
-  if (it == sections.end()) return;
-  sections.erase(it);
-  SectionsChanged();
+  size_t position;
+  if (!index->FindSection(section, &position)) return;
+  sections.erase(sections.begin() + position);
+  index->SectionErased(position);
 }
 
 void IniFile::RemoveKey(const std::string& section, const std::string& key) {
-  IniSection* found = FindSection(section);
-  if (found == nullptr) return;
-  IniItem* item = FindItem(found, key);
+  size_t position;
+  if (!index->FindSection(section, &position)) return;
+  IniItem* item = index->FindItem(position, key);
   if (item == nullptr) return;
-  found->items.erase(found->items.begin() + (item - found->items.data()));
-  ItemsChanged(found);
+  std::vector<IniItem>& items = sections[position]->items;
+  items.erase(items.begin() + (item - items.data()));
+  index->ItemErased(position);
 }
 
 }  // namespace inifile

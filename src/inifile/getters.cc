@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "inifile/ini_file.h"
+#include "inifile/lookup_index.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -191,9 +192,9 @@ int IniFile::GetAllValues(const std::string& section, const std::string& key,
                           std::vector<std::string>* values, std::vector<std::string>* comments) {
   values->clear();
   comments->clear();
-  IniSection* found = FindSection(section);
-  if (found == nullptr) return SectionMissing(section, &errMsg);
-  for (const IniItem& item : *found) {
+  size_t position;
+  if (!index->FindSection(section, &position)) return SectionMissing(section, &errMsg);
+  for (const IniItem& item : *sections[position]) {
     if (item.key != key) continue;
     values->push_back(item.value);
     comments->push_back(item.comment);
@@ -207,11 +208,14 @@ int IniFile::GetAllValues(const std::string& section, const std::string& key,
   return GetAllValues(section, key, values, &comments);
 }
 
-bool IniFile::HasSection(const std::string& section) { return FindSection(section) != nullptr; }
+bool IniFile::HasSection(const std::string& section) {
+  size_t position;
+  return index->FindSection(section, &position);
+}
 
 bool IniFile::HasKey(const std::string& section, const std::string& key) {
-  IniSection* found = FindSection(section);
-  return found != nullptr && FindItem(found, key) != nullptr;
+  size_t position;
+  return index->FindSection(section, &position) && index->FindItem(position, key) != nullptr;
 }
 
 int IniFile::GetSectionCount() { return static_cast<int>(sections.size()); }

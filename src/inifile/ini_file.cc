@@ -28,39 +28,42 @@ void StripTrailingChar(std::string* text, char c) {
 
 std::vector<IniItem>::iterator IniSection::begin() { return items.begin(); }
 std::vector<IniItem>::iterator IniSection::end() { return items.end(); }
+std::vector<IniItem>::const_iterator IniSection::begin() const { return items.begin(); }
+std::vector<IniItem>::const_iterator IniSection::end() const { return items.end(); }
 
-IniFile::IniFile() : index(std::make_unique<LookupIndex>()), commentDelimiter("#") {}
+IniFile::IniFile() : index(std::make_unique<LookupIndex>(&sections)), commentDelimiter("#") {}
 
 IniFile::~IniFile() { Clear(); }
 
 void IniFile::Clear() {
   filePath.clear();
   sections.clear();
-  SectionsChanged();
+  index->Cleared();
 }
-
-void IniFile::ItemsChanged(IniSection* section) { index->ItemsChanged(section); }
-
-void IniFile::SectionsChanged() { index->SectionsChanged(sections); }
 
 const std::string& IniFile::GetErrMsg() const { return errMsg; }
 
-// Both give the linear scan's first match; the index only makes them fast.
+// Whoever holds the pointer may change the section in any way, so the index stops relying on
+// what it knew of it.
 IniSection* IniFile::FindSection(const std::string& name) {
-  return index->FindSection(sections, name);
+  size_t position;
+  if (!index->FindSection(name, &position)) return nullptr;
+  index->HandOut(position);
+  return sections[position].get();
 }
 
-IniItem* IniFile::FindItem(IniSection* section, const std::string& key) {
-  return index->FindItem(section, key);
+const IniSection* IniFile::FindSection(const std::string& name) const {
+  size_t position;
+  return index->FindSection(name, &position) ? sections[position].get() : nullptr;
 }
 
 int IniFile::LocateItem(const std::string& section, const std::string& key, IniItem** item) {
-  IniSection* found = FindSection(section);
-  if (found == nullptr) {
+  size_t position;
+  if (!index->FindSection(section, &position)) {
     errMsg = "not find the section " + section;
     return SectionNotFound;
   }
-  *item = FindItem(found, key);
+  *item = index->FindItem(position, key);
   if (*item == nullptr) {
     errMsg = "not find the key " + key;
     return KeyNotFound;
@@ -75,16 +78,16 @@ int IniFile::LocateCommentField(const std::string& section, const std::string& k
                                 std::string IniSection::*sectionField,
                                 std::string IniItem::*itemField, const char* sectionMissing,
                                 std::string** field) {
-  IniSection* found = FindSection(section);
-  if (found == nullptr) {
+  size_t position;
+  if (!index->FindSection(section, &position)) {
     errMsg = sectionMissing + section;
     return SectionNotFound;
   }
   if (key.empty()) {
-    *field = &(found->*sectionField);
+    *field = &(sections[position].get()->*sectionField);
     return Ok;
   }
-  IniItem* item = FindItem(found, key);
+  IniItem* item = index->FindItem(position, key);
   if (item == nullptr) {
     errMsg = "not find the key " + key;
     return KeyNotFound;

@@ -3,16 +3,15 @@
 #ifndef QUELVANE_INIFILE_INI_FILE_H_
 #define QUELVANE_INIFILE_INI_FILE_H_
 
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace inifile {
 
 class LookupIndex;
 
+// Every failing operation stores a message for its code, read with IniFile::GetErrMsg.
 enum IniStatus : int {
   Ok = 0,
   NoClosingBracket = 2,
@@ -28,120 +27,172 @@ enum IniStatus : int {
   InvalidText = 12,  // a line break in a name, key, value or comment, or a non-comment line
 };
 
+// One entry. `comment` holds the full comment lines above it, each with its delimiter and
+// a line break; `rightComment` the text after the delimiter on its own line, without it.
 struct IniItem {
   std::string key, value, comment, rightComment;
 };
 
-// `items` may be appended to and erased from directly: the next lookup sees one such change
-// (or one erase with one append). A key or a section name changed in place is not seen by
-// the lookups of a section of 24 entries or more, or of a document of 12 sections or more;
-// rename through RemoveKey and SetValue, or RemoveSection, instead.
+// One section, owned by its document. `name` is "" for the unnamed section.
 struct IniSection {
   std::string name, comment, rightComment;
-  std::vector<IniItem> items;
+  std::vector<IniItem> items;  // in file order; several may share a key
+
+  // The bounds of `items`, in the order in which lookups search them.
   std::vector<IniItem>::iterator begin();
   std::vector<IniItem>::iterator end();
+  std::vector<IniItem>::const_iterator begin() const;
+  std::vector<IniItem>::const_iterator end() const;
 };
 
+// Removes the leading and trailing ASCII white space (blank, \t, \n, \v, \f, \r).
 void TrimSpaces(std::string* text);
+// Removes the run of `c` at the start of `text`.
 void StripLeadingChar(std::string* text, char c);
+// Removes the run of `c` at the end of `text`.
 void StripTrailingChar(std::string* text, char c);
 
+// Names and keys are compared byte for byte; every lookup answers with the first section of
+// the name and, in it, the first entry with the key. A failing operation returns its code
+// and replaces the text that GetErrMsg gives; no success clears that text. Outputs are
+// caller-owned objects; "untouched" below means that the operation does not write them.
 class IniFile {
  public:
+  // An empty document: no sections, no path, the comment delimiter "#".
   IniFile();
+  // Destroys every section; pointers from FindSection become invalid.
   ~IniFile();
   IniFile(const IniFile&) = delete;
   IniFile& operator=(const IniFile&) = delete;
 
+  // Replaces the document with the file at `path`, which becomes the path Save uses. Returns
+  // Ok; NoClosingBracket, EmptySectionName, DuplicateSection or MalformedLine for the first
+  // line that cannot be read, with what came before it kept; ReadFailed, with the lines read
+  // before the error kept; OpenFailed, leaving no section at all. Clears the document first,
+  // so every section pointer handed out before becomes invalid. The delimiter stays.
   int Load(const std::string& path);
+  // Writes the document as INI text to `path`: Ok, OpenFailed or WriteFailed. A file
+  // replaced whole is left as it was on failure; one that must be written in place (see
+  // docs/library.md) may be cut short. The document is not changed.
   int SaveTo(const std::string& path);
+  // SaveTo the path of the last Load ("" when there was none).
   int Save();
+  // Writes a labelled dump of the document to standard output; changes nothing.
   void Print() const;
+  // Removes every section and forgets the path; the delimiter and the message stay. Every
+  // section pointer handed out before becomes invalid.
   void Clear();
 
+  // The first section named `name`, or null; sets no message. The section may be changed
+  // through the pointer in any way, its entries included, and lookups answer from what it
+  // then holds. Valid until that section is removed (RemoveSection, Clear, Load) or the
+  // document is destroyed.
   IniSection* FindSection(const std::string& name);
+  // As above, for reading only; valid as long.
+  const IniSection* FindSection(const std::string& name) const;
+  // The text of the most recent failure, "" before the first; the reference lives as long as
+  // the document, and its text changes with the next failure.
   const std::string& GetErrMsg() const;
 
+  // Ok with the entry's value; SectionNotFound or KeyNotFound with `value` untouched.
   int GetStringValue(const std::string& section, const std::string& key, std::string* value);
+  // The entry's value, or `defaultValue` when the section or the key is missing.
   void GetStringValueOrDefault(const std::string& section, const std::string& key,
                                std::string* value, const std::string& defaultValue);
+  // Ok, SectionNotFound or KeyNotFound; `value` is always written: the value's leading
+  // decimal integer, saturated to the int range, and 0 without digits or on failure.
   int GetIntValue(const std::string& section, const std::string& key, int* value);
+  // As GetIntValue, but `defaultValue` when the section or the key is missing.
   void GetIntValueOrDefault(const std::string& section, const std::string& key, int* value,
                             int defaultValue);
+  // Ok, SectionNotFound or KeyNotFound. `value` becomes true for "true" or "1", false for
+  // "false" or "0" (letters in any case), and is untouched for any other text or on failure.
   int GetBoolValue(const std::string& section, const std::string& key, bool* value);
+  // As GetBoolValue, but `defaultValue` when the section or the key is missing.
   void GetBoolValueOrDefault(const std::string& section, const std::string& key, bool* value,
                              bool defaultValue);
+  // Ok, SectionNotFound or KeyNotFound; `value` is always written: the value's leading
+  // decimal number with "." as the point, and 0.0 without one or on failure.
   int GetDoubleValue(const std::string& section, const std::string& key, double* value);
+  // As GetDoubleValue, but `defaultValue` when the section or the key is missing.
   void GetDoubleValueOrDefault(const std::string& section, const std::string& key, double* value,
                                double defaultValue);
+  // Ok with the entry's comment lines, or the section's own for the empty key;
+  // SectionNotFound or KeyNotFound with `comment` untouched.
   int GetComment(const std::string& section, const std::string& key, std::string* comment);
+  // As GetComment, for the comment on the entry's (or the header's) own line.
   int GetRightComment(const std::string& section, const std::string& key,
                       std::string* rightComment);
+  // Empties both lists, then fills them with the value and the comment of every entry with
+  // the key, in order: Ok, or SectionNotFound or KeyNotFound with both lists left empty.
   int GetAllValues(const std::string& section, const std::string& key,
                    std::vector<std::string>* values, std::vector<std::string>* comments);
+  // As above, without the comments.
   int GetAllValues(const std::string& section, const std::string& key,
                    std::vector<std::string>* values);
+  // Whether a section of that name exists; sets no message.
   bool HasSection(const std::string& section);
+  // Whether the section exists and has an entry with that key; sets no message.
   bool HasKey(const std::string& section, const std::string& key);
+  // The number of sections, the unnamed one included.
   int GetSectionCount();
+  // Appends every section's name, in order, to what `names` holds; returns its new size.
   int GetSectionNames(std::vector<std::string>* names);
+  // Whether the texts are equal when ASCII letters are taken without case.
   static bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 
-  // Stores value under key in section, creating both when missing; the first entry with
-  // the key is changed, its right comment kept. A non-empty comment is stored as one line,
-  // the delimiter in front; the empty one removes the entry's comment. Returns Ok,
-  // OutOfMemory, or InvalidText ("invalid text in <section name, key, value or comment>:
-  // line break") when a text holds "\n" or "\r", with nothing changed.
+  // Stores `value` in the first entry with the key, creating the section (at the end; the
+  // unnamed one at the front) and the entry (at the section's end) when missing. The entry's
+  // comment becomes the delimiter and `comment` (one line), or "" for the empty comment; its
+  // right comment stays. Ok; OutOfMemory, or InvalidText ("invalid text in <section name, key,
+  // value or comment>: line break") when a text holds "\n" or "\r", with nothing changed.
+  // Pointers and iterators to the section's entries may become invalid.
   int SetValue(const std::string& section, const std::string& key, const std::string& value,
                const std::string& comment);
+  // SetValue with the text and the empty comment.
   int SetStringValue(const std::string& section, const std::string& key, const std::string& value);
+  // SetValue with the decimal text ("-42") and the empty comment.
   int SetIntValue(const std::string& section, const std::string& key, int value);
+  // SetValue with the fixed-point text of six decimals ("2.500000"), cut to 63 characters,
+  // and the empty comment.
   int SetDoubleValue(const std::string& section, const std::string& key, double value);
+  // SetValue with "true" or "false" and the empty comment.
   int SetBoolValue(const std::string& section, const std::string& key, bool value);
-  // Replaces the whole-line comment of section (key empty) or of the first entry with key,
-  // stored as given: lines that each are blank or begin, after blanks, with the current
-  // delimiter (any line, with the empty delimiter), usually each ended by "\n". Returns Ok,
+  // Replaces the comment of the first entry with the key, or the section's own for the empty
+  // key, with `comment` as given: lines that each are blank or begin, after blanks, with the
+  // current delimiter (any line, with the empty delimiter), usually each ended by "\n". Ok;
   // SectionNotFound, KeyNotFound, or InvalidText ("invalid text in comment: not a comment
-  // line") for any other line, with nothing changed.
+  // line") for any other line, with nothing changed. Creates nothing.
   int SetComment(const std::string& section, const std::string& key, const std::string& comment);
+  // As SetComment, for the right comment, given without its delimiter; also InvalidText for a
+  // line break in it, with nothing changed.
   int SetRightComment(const std::string& section, const std::string& key,
                       const std::string& rightComment);
+  // The delimiter for what comes after: SetValue's comments, the next Load and the next save.
+  // Comments stored before keep theirs.
   void SetCommentDelimiter(const std::string& delimiter);
+  // Destroys the first section of that name, if any, and pointers to it become invalid;
+  // sets no message.
   void RemoveSection(const std::string& section);
+  // Removes the first entry with the key from the section, if both exist; sets no message.
+  // Pointers and iterators to the section's entries may become invalid.
   void RemoveKey(const std::string& section, const std::string& key);
 
  private:
-  // Lookup (ini_file.cc).
-  IniItem* FindItem(IniSection* section, const std::string& key);
+  struct Reader;  // the parsing steps of Load (reader.cc)
+
+  // The library's own lookups (ini_file.cc): first matches, as the public ones, that hand no
+  // section out. They set the failure's message.
   int LocateItem(const std::string& section, const std::string& key, IniItem** item);
   int LocateCommentField(const std::string& section, const std::string& key,
                          std::string IniSection::*sectionField, std::string IniItem::*itemField,
                          const char* sectionMissing, std::string** field);
-  // Called by every operation of the library that adds, removes or re-keys entries of a
-  // section, or adds or removes sections, so that lookup structures can follow.
-  void ItemsChanged(IniSection* section);
-  void SectionsChanged();
   int LookupEntry(const std::string& section, const std::string& key, std::string* value,
                   std::string* comment);
   int LookupValue(const std::string& section, const std::string& key, std::string* value);
 
-  // Parsing steps of Load (reader.cc).
-  struct LoadState;
-  int ReadLines(std::FILE* file);
-  std::vector<size_t> CountEntries(std::FILE* file, char* block) const;
-  int ParseLine(std::string_view line, LoadState* state);
-  int ParseSectionLine(std::string_view content, std::string_view rightComment, LoadState* state);
-  int ParseEntryLine(std::string_view content, std::string_view rightComment, LoadState* state);
-  static bool SplitKeyValue(std::string_view content, std::string_view* key,
-                            std::string_view* value);
-  static bool SplitAtFirst(std::string_view text, std::string_view separator,
-                           std::string_view* left, std::string_view* right);
-  bool IsFullLineComment(std::string_view line) const;
-  static bool HasPrefix(std::string_view text, std::string_view prefix);
-
   std::vector<std::unique_ptr<IniSection>> sections;
-  std::unique_ptr<LookupIndex> index;  // follows `sections`, see lookup_index.h
+  std::unique_ptr<LookupIndex> index;  // kept in step with `sections` (lookup_index.h)
   std::string filePath;
   std::string commentDelimiter;
   std::string errMsg;

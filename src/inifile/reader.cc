@@ -2,7 +2,10 @@
 // split into lines here, so that loading runs close to the speed of reading the file.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "inifile/ini_file.h"
@@ -69,14 +72,28 @@ void ReserveEntries(std::vector<IniItem>* items, size_t count) {
 
 }  // namespace
 
-struct IniFile::LoadState {
+// The parsing steps of Load and the state they share while one file is read.
+struct IniFile::Reader {
+  explicit Reader(IniFile* doc) : doc(doc) {}
+
+  int ReadLines(std::FILE* file);
+  std::vector<size_t> CountEntries(std::FILE* file) const;
+  int ParseLine(std::string_view line);
+  int ParseSectionLine(std::string_view content, std::string_view rightComment);
+  int ParseEntryLine(std::string_view content, std::string_view rightComment);
+  static bool SplitKeyValue(std::string_view content, std::string_view* key,
+                            std::string_view* value);
+  static bool SplitAtFirst(std::string_view text, std::string_view separator,
+                           std::string_view* left, std::string_view* right);
+  bool IsFullLineComment(std::string_view line) const;
+  static bool HasPrefix(std::string_view text, std::string_view prefix);
+
+  IniFile* doc;
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
   std::string pendingComment;
-  IniSection* current = nullptr;
-  ItemIndex* currentIndex = nullptr;  // filled as the current section's entries come
+  size_t current = 0;  // the place of the section that entries go to, the list's last
   // Entries per section as a first pass counted them, so that each list is allocated once.
   std::vector<size_t> entryCounts;
-  size_t sectionNumber = 0;
 };
 
 int IniFile::Load(const std::string& path) {
@@ -94,34 +111,31 @@ int IniFile::Load(const std::string& path) {
     return OpenFailed;
   }
   sections.push_back(std::make_unique<IniSection>());
-  int code = ReadLines(file);
+  index->SectionInserted(0);
+  int code = Reader(this).ReadLines(file);
   std::fclose(file);
-  // One notice for everything read, also after a failed line: the lines before it stay.
-  SectionsChanged();
   return code;
 }
 
-int IniFile::ReadLines(std::FILE* file) {
-  LoadState state;
+int IniFile::Reader::ReadLines(std::FILE* file) {
   // Only a regular file is counted first; pipes and devices are read once.
   if (CanBeReadTwice(file)) {
-    state.entryCounts = CountEntries(file, state.block.get());
+    entryCounts = CountEntries(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) {
-      errMsg = "read " + filePath + " file failed";
+      doc->errMsg = "read " + doc->filePath + " file failed";
       return ReadFailed;
     }
   }
-  state.current = sections.front().get();
-  if (!state.entryCounts.empty()) {
-    ReserveEntries(&state.current->items, state.entryCounts[0]);
-    state.currentIndex = index->StartItems(state.current, state.entryCounts[0]);
+  if (!entryCounts.empty()) {
+    ReserveEntries(&doc->sections.front()->items, entryCounts[0]);
+    doc->index->StartLoading(0, entryCounts[0]);
   }
   bool readFailed = false;
-  int code = ForEachLine(file, state.block.get(), &readFailed,
-                         [this, &state](std::string_view line) { return ParseLine(line, &state); });
-  index->FinishItems(state.current, state.currentIndex);
+  int code = ForEachLine(file, block.get(), &readFailed,
+                         [this](std::string_view line) { return ParseLine(line); });
+  doc->index->FinishLoading();
   if (code == Ok && readFailed) {
-    errMsg = "read " + filePath + " file failed";
+    doc->errMsg = "read " + doc->filePath + " file failed";
     return ReadFailed;
   }
   return code;
@@ -129,10 +143,10 @@ int IniFile::ReadLines(std::FILE* file) {
 
 // The first pass: how many entry lines each section has, by the same line kinds as the
 // parser. Only a size hint; a file that changes meanwhile is still read correctly.
-std::vector<size_t> IniFile::CountEntries(std::FILE* file, char* block) const {
+std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   std::vector<size_t> counts(1, 0);
   bool readFailed = false;
-  ForEachLine(file, block, &readFailed, [this, &counts](std::string_view line) {
+  ForEachLine(file, block.get(), &readFailed, [this, &counts](std::string_view line) {
     line = Trimmed(line);
     if (line.empty() || IsFullLineComment(line)) return Ok;
     if (line.front() == '[') {
@@ -146,80 +160,77 @@ std::vector<size_t> IniFile::CountEntries(std::FILE* file, char* block) const {
   return counts;
 }
 
-int IniFile::ParseLine(std::string_view line, LoadState* state) {
+int IniFile::Reader::ParseLine(std::string_view line) {
   line = Trimmed(line);
   if (line.empty()) {
-    state->pendingComment.push_back('\n');
+    pendingComment.push_back('\n');
     return Ok;
   }
   if (IsFullLineComment(line)) {
-    state->pendingComment.append(line);
-    state->pendingComment.push_back('\n');
+    pendingComment.append(line);
+    pendingComment.push_back('\n');
     return Ok;
   }
   std::string_view content, rightComment;
-  SplitAtFirst(line, commentDelimiter, &content, &rightComment);
-  int code = !content.empty() && content.front() == '['
-                 ? ParseSectionLine(content, rightComment, state)
-                 : ParseEntryLine(content, rightComment, state);
-  if (code == Ok) state->pendingComment.clear();
+  SplitAtFirst(line, doc->commentDelimiter, &content, &rightComment);
+  int code = !content.empty() && content.front() == '[' ? ParseSectionLine(content, rightComment)
+                                                        : ParseEntryLine(content, rightComment);
+  if (code == Ok) pendingComment.clear();
   return code;
 }
 
-int IniFile::ParseSectionLine(std::string_view content, std::string_view rightComment,
-                              LoadState* state) {
+int IniFile::Reader::ParseSectionLine(std::string_view content, std::string_view rightComment) {
   size_t close = content.find(']');
   if (close == std::string_view::npos) {
-    errMsg = "no matched ] found";
+    doc->errMsg = "no matched ] found";
     return NoClosingBracket;
   }
   if (close == 1) {
-    errMsg = "section name is empty";
+    doc->errMsg = "section name is empty";
     return EmptySectionName;
   }
   std::string name(Trimmed(content.substr(1, close - 1)));
-  if (FindSection(name) != nullptr) {
-    errMsg = "section " + name + " already exist";
+  size_t existing;
+  if (doc->index->FindSection(name, &existing)) {
+    doc->errMsg = "section " + name + " already exist";
     return DuplicateSection;
   }
-  index->FinishItems(state->current, state->currentIndex);
+  doc->index->FinishLoading();
   auto section = std::make_unique<IniSection>();
   section->name = std::move(name);
-  section->comment = state->pendingComment;
+  section->comment = pendingComment;
   section->rightComment = rightComment;
-  size_t number = ++state->sectionNumber;
-  size_t expected = number < state->entryCounts.size() ? state->entryCounts[number] : 0;
+  current = doc->sections.size();
+  size_t expected = current < entryCounts.size() ? entryCounts[current] : 0;
   ReserveEntries(&section->items, expected);
-  state->currentIndex = index->StartItems(section.get(), expected);
-  state->current = section.get();
-  sections.push_back(std::move(section));
+  doc->sections.push_back(std::move(section));
+  doc->index->SectionInserted(current);
+  doc->index->StartLoading(current, expected);
   return Ok;
 }
 
-int IniFile::ParseEntryLine(std::string_view content, std::string_view rightComment,
-                            LoadState* state) {
+int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view rightComment) {
   std::string_view key, value;
   if (!SplitKeyValue(content, &key, &value)) {
-    errMsg = "parse line failed:";
-    errMsg.append(content);
+    doc->errMsg = "parse line failed:";
+    doc->errMsg.append(content);
     return MalformedLine;
   }
   // The comment is copied, not moved: the copy is no larger than its text, and the pending
   // buffer is kept for the next comment.
-  std::vector<IniItem>& items = state->current->items;
-  items.push_back(IniItem{std::string(key), std::string(value), state->pendingComment,
-                          std::string(rightComment)});
-  if (state->currentIndex != nullptr) index->ItemAppended(state->currentIndex, items);
+  doc->sections[current]->items.push_back(
+      IniItem{std::string(key), std::string(value), pendingComment, std::string(rightComment)});
+  doc->index->ItemAppended(current);
   return Ok;
 }
 
-bool IniFile::SplitKeyValue(std::string_view content, std::string_view* key,
-                            std::string_view* value) {
+bool IniFile::Reader::SplitKeyValue(std::string_view content, std::string_view* key,
+                                    std::string_view* value) {
   return SplitAtFirst(content, "=", key, value);
 }
 
-bool IniFile::SplitAtFirst(std::string_view text, std::string_view separator,
-                           std::string_view* left, std::string_view* right) {
+bool IniFile::Reader::SplitAtFirst(std::string_view text, std::string_view separator,
+                                   std::string_view* left, std::string_view* right) {
   size_t at = separator.size() == 1 ? text.find(separator.front()) : text.find(separator);
   if (at == std::string_view::npos) {
     *left = Trimmed(text);
@@ -231,11 +242,11 @@ bool IniFile::SplitAtFirst(std::string_view text, std::string_view separator,
   return true;
 }
 
-bool IniFile::IsFullLineComment(std::string_view line) const {
-  return HasPrefix(line, commentDelimiter);
+bool IniFile::Reader::IsFullLineComment(std::string_view line) const {
+  return HasPrefix(line, doc->commentDelimiter);
 }
 
-bool IniFile::HasPrefix(std::string_view text, std::string_view prefix) {
+bool IniFile::Reader::HasPrefix(std::string_view text, std::string_view prefix) {
   if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
   return text.substr(0, prefix.size()) == prefix;
 }

@@ -1,8 +1,9 @@
-// The lookup index against a plain linear scan: random sequences of the library's own
-// operations and of direct changes to a section's entry list, replayed on a simple model.
+// Lookups against a plain linear scan: random sequences of the library's own operations mixed
+// with every kind of direct change to sections handed out by FindSection, replayed on a model.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,9 +21,11 @@ using testfiles::LoadText;
 using testsupport::TempDir;
 
 // The document as plain lists, searched from the front: what every lookup must agree with.
+// `handle` is the document's own section once FindSection handed it out.
 struct ModelSection {
   std::string name;
-  std::vector<std::pair<std::string, std::string>> items;
+  std::vector<IniItem> items;
+  IniSection* handle = nullptr;
 };
 using Model = std::vector<ModelSection>;
 
@@ -33,11 +36,11 @@ ModelSection* ModelFind(Model* model, const std::string& name) {
   return nullptr;
 }
 
-const std::string* ModelValue(Model* model, const std::string& section, const std::string& key) {
+const IniItem* ModelItem(Model* model, const std::string& section, const std::string& key) {
   ModelSection* found = ModelFind(model, section);
   if (found == nullptr) return nullptr;
-  for (const auto& item : found->items) {
-    if (item.first == key) return &item.second;
+  for (const IniItem& item : found->items) {
+    if (item.key == key) return &item;
   }
   return nullptr;
 }
@@ -55,9 +58,10 @@ class Random {
 };
 
 // Few section names and keys, so that names repeat and sections grow past the size where
-// the index takes over from the scan (and past the section count where names are hashed).
+// the index takes over from the scan (and past the section count where names are hashed):
+// half of the picks go to three names, whose sections grow large.
 std::string SectionName(Random* random) {
-  uint64_t n = random->Below(18);
+  uint64_t n = random->Below(2) == 0 ? 1 + random->Below(3) : random->Below(18);
   return n == 0 ? std::string() : "s" + std::to_string(n);
 }
 std::string Key(Random* random) { return "k" + std::to_string(random->Below(70)); }
@@ -67,59 +71,63 @@ class IndexVersusScan {
   explicit IndexVersusScan(uint64_t seed) : random(seed) {}
 
   void Step() {
-    switch (random.Below(18)) {
+    switch (random.Below(20)) {
       case 0:
       case 1:
       case 2:
       case 3:
+      case 4:
         SetValue();
         break;
-      case 4:
+      case 5:
         RemoveKey();
         break;
-      case 5:
-        if (random.Below(8) == 0) RemoveSection();
-        break;
       case 6:
-        AppendDirectly();
+        if (random.Below(30) == 0) RemoveSection();
         break;
       case 7:
-        EraseDirectly();
-        break;
-      case 8:
-      case 16:
-      case 17:
-        EraseThenAppendDirectly();
-        break;
-      case 9:
         if (random.Below(20) == 0) Reload();
         break;
-      case 10:
+      case 8:
         if (random.Below(10) == 0) ChangeDelimiter();
         break;
-      case 11:
-        if (random.Below(60) == 0) Clear();
+      case 9:
+        if (random.Below(300) == 0) Clear();
+        break;
+      case 10:
+        HandOut();
+        break;
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+        EditDirectly();
         break;
       default:
         Lookups();
     }
   }
 
-  // Every section's entries, and a spread of lookups of present and absent names.
+  // Every section's entries through the reading FindSection, and lookups in each.
   void Check() {
     std::vector<std::string> names;
     doc.GetSectionNames(&names);
     ASSERT_EQ(names.size(), model.size());
+    const IniFile& reader = doc;
     for (size_t i = 0; i < model.size(); ++i) {
       ASSERT_EQ(names[i], model[i].name);
-      IniSection* section = doc.FindSection(model[i].name);
+      const IniSection* section = reader.FindSection(model[i].name);
+      const ModelSection* first = ModelFind(&model, model[i].name);
       ASSERT_NE(section, nullptr) << model[i].name;
-      ASSERT_EQ(section->name, model[i].name);
-      ASSERT_EQ(section->items.size(), model[i].items.size());
-      for (size_t k = 0; k < model[i].items.size(); ++k) {
-        ASSERT_EQ(section->items[k].key, model[i].items[k].first);
-        ASSERT_EQ(section->items[k].value, model[i].items[k].second);
+      ASSERT_EQ(section->items.size(), first->items.size()) << model[i].name;
+      auto expected = first->items.begin();
+      for (const IniItem& item : *section) {  // the const iteration
+        ASSERT_EQ(item.key, expected->key);
+        ASSERT_EQ(item.value, expected->value);
+        ++expected;
       }
+      LookupIn(model[i].name);
     }
     Lookups();
   }
@@ -135,13 +143,13 @@ class IndexVersusScan {
       auto at = section.empty() ? model.begin() : model.end();
       found = &*model.insert(at, ModelSection{section, {}});
     }
-    for (auto& item : found->items) {
-      if (item.first == key) {
-        item.second = value;
+    for (IniItem& item : found->items) {
+      if (item.key == key) {
+        item.value = value;
         return;
       }
     }
-    found->items.emplace_back(key, value);
+    found->items.push_back(IniItem{key, value, "", ""});
   }
 
   void RemoveKey() {
@@ -149,104 +157,112 @@ class IndexVersusScan {
     doc.RemoveKey(section, key);
     ModelSection* found = ModelFind(&model, section);
     if (found == nullptr) return;
-    for (auto it = found->items.begin(); it != found->items.end(); ++it) {
-      if (it->first == key) {
-        found->items.erase(it);
-        return;
-      }
-    }
+    auto it = std::find_if(found->items.begin(), found->items.end(),
+                           [&](const IniItem& item) { return item.key == key; });
+    if (it != found->items.end()) found->items.erase(it);
   }
 
   void RemoveSection() {
     std::string section = SectionName(&random);
     doc.RemoveSection(section);
-    for (auto it = model.begin(); it != model.end(); ++it) {
-      if (it->name == section) {
-        model.erase(it);
-        return;
-      }
+    auto it = std::find_if(model.begin(), model.end(),
+                           [&](const ModelSection& each) { return each.name == section; });
+    if (it != model.end()) model.erase(it);
+  }
+
+  // FindSection for changing; the handle lives until the section leaves the document.
+  void HandOut() {
+    std::string name = SectionName(&random);
+    IniSection* section = doc.FindSection(name);
+    ModelSection* found = ModelFind(&model, name);
+    ASSERT_EQ(section != nullptr, found != nullptr) << name;
+    if (found == nullptr) return;
+    ASSERT_TRUE(found->handle == nullptr || found->handle == section) << name;
+    found->handle = section;
+  }
+
+  // One change, made the same way to a handed-out section and to its model, at any time
+  // after the handing out.
+  void EditDirectly() {
+    std::vector<ModelSection*> handedOut;
+    for (ModelSection& section : model) {
+      if (section.handle != nullptr) handedOut.push_back(&section);
     }
-  }
-
-  // A caller's own change to a section's public entry list, bypassing the library.
-  bool PickSection(IniSection** section, ModelSection** modelSection) {
-    if (model.empty()) return false;
-    *modelSection = &model[random.Below(model.size())];
-    *section = doc.FindSection((*modelSection)->name);
-    return *section != nullptr;
-  }
-
-  void AppendTo(IniSection* section, ModelSection* modelSection) {
-    // Often a key that is already there, so that duplicates come and go.
-    std::string key = Key(&random), value = NextValue();
-    section->items.push_back(IniItem{key, value, "", ""});
-    modelSection->items.emplace_back(key, value);
-  }
-
-  void EraseFrom(IniSection* section, ModelSection* modelSection) {
-    if (section->items.empty()) return;
-    size_t at = random.Below(section->items.size());
-    section->items.erase(section->items.begin() + at);
-    modelSection->items.erase(modelSection->items.begin() + at);
-  }
-
-  // Direct changes are followed by a lookup in the changed section, as the index's checks
-  // see one change (or one erase with one append) between two lookups.
-  void LookupIn(const ModelSection& modelSection) {
-    std::string key = Key(&random), value = "<untouched>";
-    int code = doc.GetStringValue(modelSection.name, key, &value);
-    const std::string* expected = ModelValue(&model, modelSection.name, key);
-    ASSERT_EQ(code, expected == nullptr ? inifile::KeyNotFound : inifile::Ok) << key;
-    ASSERT_EQ(value, expected == nullptr ? "<untouched>" : *expected) << key;
-  }
-
-  void AppendDirectly() {
-    IniSection* section;
-    ModelSection* modelSection;
-    if (!PickSection(&section, &modelSection)) return;
-    AppendTo(section, modelSection);
-    LookupIn(*modelSection);
-  }
-
-  void EraseDirectly() {
-    IniSection* section;
-    ModelSection* modelSection;
-    if (!PickSection(&section, &modelSection)) return;
-    EraseFrom(section, modelSection);
-    LookupIn(*modelSection);
-  }
-
-  // One erase and one append with no lookup between them: same size, same storage. Half of
-  // the time the appended key is the last one's, which keeps the last key unchanged too.
-  void EraseThenAppendDirectly() {
-    IniSection* section;
-    ModelSection* modelSection;
-    if (!PickSection(&section, &modelSection) || section->items.empty()) return;
-    std::string lastKey = section->items.back().key;
-    EraseFrom(section, modelSection);
-    if (random.Below(2) == 0) {
-      std::string value = NextValue();
-      section->items.push_back(IniItem{lastKey, value, "", ""});
-      modelSection->items.emplace_back(lastKey, value);
+    if (handedOut.empty()) return;
+    ModelSection* target = handedOut[random.Below(handedOut.size())];
+    if (random.Below(12) == 0) {
+      std::string name = SectionName(&random);  // often one that another section has
+      target->handle->name = name;
+      target->name = name;
     } else {
-      AppendTo(section, modelSection);
+      EditItems(target);
     }
-    LookupIn(*modelSection);
+    if (random.Below(2) == 0) LookupIn(target->name);
   }
 
-  // Writes the model as INI text with comment lines in the current delimiter, loads it.
+  void EditItems(ModelSection* target) {
+    std::vector<IniItem>& items = target->handle->items;
+    size_t size = items.size();
+    size_t at = random.Below(size + 1), other = random.Below(size + 1);
+    auto both = [&](auto edit) {
+      edit(items);
+      edit(target->items);
+    };
+    IniItem fresh{Key(&random), NextValue(), "", ""};
+    switch (random.Below(8)) {
+      case 0:
+        both([&](std::vector<IniItem>& list) { list.insert(list.begin() + at, fresh); });
+        break;
+      case 1:
+        both([&](std::vector<IniItem>& list) { list.push_back(fresh); });
+        break;
+      case 2:
+        if (at < size) both([&](std::vector<IniItem>& list) { list.erase(list.begin() + at); });
+        break;
+      case 3:
+        if (at < size && other < size) {
+          both([&](std::vector<IniItem>& list) { std::swap(list[at], list[other]); });
+        }
+        break;
+      case 4:
+        both([](std::vector<IniItem>& list) {
+          std::stable_sort(list.begin(), list.end(),
+                           [](const IniItem& a, const IniItem& b) { return a.key > b.key; });
+        });
+        break;
+      case 5:
+        if (at < size) both([&](std::vector<IniItem>& list) { list[at].key = fresh.key; });
+        break;
+      case 6:
+        if (at < size) both([&](std::vector<IniItem>& list) { list[at].value = fresh.value; });
+        break;
+      default:
+        if (random.Below(4) == 0) both([](std::vector<IniItem>& list) { list.clear(); });
+        break;
+    }
+  }
+
+  // Writes the model as INI text with comment lines in the current delimiter, loads it. A
+  // name that repeats, which only a rename makes, is left out, as a load refuses it.
   void Reload() {
     std::string text = delimiter + " top\n";
     Model loaded(1, ModelSection{"", {}});
+    std::vector<const ModelSection*> written;
+    if (ModelSection* unnamed = ModelFind(&model, "")) written.push_back(unnamed);
     for (const ModelSection& section : model) {
-      if (!section.name.empty()) {
-        text += "[" + section.name + "]\n";
-        loaded.push_back(ModelSection{section.name, {}});
+      if (ModelFind(&model, section.name) == &section && !section.name.empty()) {
+        written.push_back(&section);
       }
-      for (const auto& item : section.items) {
-        if (random.Below(4) == 0) text += delimiter + " about " + item.first + "\n";
-        text += item.first + " = " + item.second + "\n";
-        ModelFind(&loaded, section.name)->items.push_back(item);
+    }
+    for (const ModelSection* section : written) {
+      if (!section->name.empty()) {
+        text += "[" + section->name + "]\n";
+        loaded.push_back(ModelSection{section->name, {}});
+      }
+      for (const IniItem& item : section->items) {
+        if (random.Below(4) == 0) text += delimiter + " about " + item.key + "\n";
+        text += item.key + " = " + item.value + "\n";
+        loaded.back().items.push_back(IniItem{item.key, item.value, "", ""});
       }
     }
     ASSERT_EQ(LoadText(&doc, dir, text), inifile::Ok) << text;
@@ -264,20 +280,32 @@ class IndexVersusScan {
     model.clear();
   }
 
+  void LookupOne(const std::string& section, const std::string& key) {
+    std::string value = "<untouched>";
+    int code = doc.GetStringValue(section, key, &value);
+    const IniItem* expected = ModelItem(&model, section, key);
+    int expectedCode = ModelFind(&model, section) == nullptr ? inifile::SectionNotFound
+                       : expected == nullptr                 ? inifile::KeyNotFound
+                                                             : inifile::Ok;
+    ASSERT_EQ(code, expectedCode) << section << "/" << key;
+    ASSERT_EQ(value, expected == nullptr ? "<untouched>" : expected->value)
+        << section << "/" << key;
+    ASSERT_EQ(doc.HasKey(section, key), expected != nullptr) << section << "/" << key;
+  }
+
+  void LookupIn(const std::string& section) {
+    for (int i = 0; i < 4; ++i) LookupOne(section, Key(&random));
+    ModelSection* found = ModelFind(&model, section);
+    if (found != nullptr && !found->items.empty()) {
+      LookupOne(section, found->items[random.Below(found->items.size())].key);
+    }
+  }
+
   void Lookups() {
     for (int i = 0; i < 8; ++i) {
-      std::string section = SectionName(&random), key = Key(&random);
-      std::string value = "<untouched>";
-      int code = doc.GetStringValue(section, key, &value);
-      const std::string* expected = ModelValue(&model, section, key);
-      if (expected == nullptr) {
-        ASSERT_NE(code, inifile::Ok) << section << "/" << key;
-        ASSERT_EQ(value, "<untouched>");
-      } else {
-        ASSERT_EQ(code, inifile::Ok) << section << "/" << key;
-        ASSERT_EQ(value, *expected) << section << "/" << key;
-      }
-      ASSERT_EQ(doc.HasKey(section, key), expected != nullptr);
+      std::string section = SectionName(&random);
+      ASSERT_EQ(doc.HasSection(section), ModelFind(&model, section) != nullptr) << section;
+      LookupOne(section, Key(&random));
     }
   }
 
@@ -289,12 +317,12 @@ class IndexVersusScan {
   uint64_t serial = 0;
 };
 
-TEST(LookupIndex, AgreesWithTheLinearScanOnRandomOperationSequences) {
+TEST(LookupIndex, AgreesWithTheLinearScanOnRandomOperationsAndDirectEdits) {
   for (uint64_t seed = 1; seed <= 200; ++seed) {
     IndexVersusScan run(seed);
     for (int step = 0; step < 3000; ++step) {
       run.Step();
-      if (step % 10 == 0) run.Check();
+      if (step % 30 == 0) run.Check();
       if (::testing::Test::HasFatalFailure()) {
         FAIL() << "seed " << seed << ", step " << step;
       }
@@ -303,109 +331,85 @@ TEST(LookupIndex, AgreesWithTheLinearScanOnRandomOperationSequences) {
   }
 }
 
-// A large section whose entries are moved up by one erase and one append behind the index's
-// back, keeping size, storage and last key: the key before the last one gives it away.
-TEST(LookupIndex, SeesOneEraseAndOneAppendThatKeepTheLastKey) {
-  IniFile doc;
-  doc.SetStringValue("s", "a0", "first");
-  IniSection* section = doc.FindSection("s");
-  section->items.reserve(64);  // no append below moves the list
-  for (int i = 1; i < 40; ++i) doc.SetStringValue("s", "a" + std::to_string(i), "first");
-  section->items.push_back(IniItem{"dup", "one", "", ""});
-  section->items.push_back(IniItem{"dup", "two", "", ""});
-  section->items.push_back(IniItem{"last", "x", "", ""});
-  std::string value;
-  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);  // the index is built here
-  EXPECT_EQ(value, "one");
-
-  const IniItem* storage = section->items.data();
-  section->items.erase(section->items.begin() + 2);
-  section->items.push_back(IniItem{"last", "y", "", ""});
-  ASSERT_EQ(section->items.data(), storage);
-  struct Case {
-    const char* key;
-    int code;
-    const char* value;
+// A section loaded from a file, handed out, changed directly: every key's lookup gives the
+// first match of a scan, whatever the section's size.
+TEST(LookupIndex, SeesEveryDirectEditWhateverTheSectionSize) {
+  struct Edit {
+    const char* name;
+    void (*apply)(std::vector<IniItem>* items);
   };
-  const Case cases[] = {{"dup", inifile::Ok, "one"},  {"last", inifile::Ok, "x"},
-                        {"a3", inifile::Ok, "first"}, {"a39", inifile::Ok, "first"},
-                        {"a1", inifile::Ok, "first"}, {"a2", inifile::KeyNotFound, ""}};
-  for (const Case& c : cases) {
-    value.clear();
-    EXPECT_EQ(doc.GetStringValue("s", c.key, &value), c.code) << c.key;
-    EXPECT_EQ(value, c.value) << c.key;
+  const Edit edits[] = {
+      {"erase, then insert a copy of a later key ahead of it",
+       [](std::vector<IniItem>* items) {
+         items->erase(items->begin() + 4);
+         items->insert(items->begin() + 2, IniItem{"k10", "new", "", ""});
+       }},
+      {"rename in place",
+       [](std::vector<IniItem>* items) { (*items)[items->size() / 2].key = "renamed"; }},
+      {"swap the first and the last",
+       [](std::vector<IniItem>* items) { std::swap(items->front(), items->back()); }},
+      {"sort backwards",
+       [](std::vector<IniItem>* items) {
+         std::sort(items->begin(), items->end(),
+                   [](const IniItem& a, const IniItem& b) { return a.key > b.key; });
+       }},
+      {"clear and refill",
+       [](std::vector<IniItem>* items) {
+         size_t size = items->size();
+         items->clear();
+         for (size_t i = 0; i < size; ++i)
+           items->push_back(IniItem{"n" + std::to_string(i), "x", "", ""});
+       }},
+  };
+  TempDir dir;
+  for (int size : {11, 23, 24, 40, 300}) {
+    std::string text = "[s]\n";
+    for (int i = 0; i < size; ++i)
+      text += "k" + std::to_string(i) + "=old" + std::to_string(i) + "\n";
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::to_string(size) + " entries, " + edit.name);
+      IniFile ini;
+      ASSERT_EQ(LoadText(&ini, dir, text), inifile::Ok);
+      std::string value;
+      ASSERT_EQ(ini.GetStringValue("s", "k10", &value), inifile::Ok);  // the index is in use
+      IniSection* section = ini.FindSection("s");
+      edit.apply(&section->items);
+      std::vector<std::string> keys = {"renamed", "n0", "absent"};
+      for (int i = 0; i < size; ++i) keys.push_back("k" + std::to_string(i));
+      for (const std::string& key : keys) {
+        auto first = std::find_if(section->begin(), section->end(),
+                                  [&](const IniItem& item) { return item.key == key; });
+        value = "<untouched>";
+        int code = ini.GetStringValue("s", key, &value);
+        EXPECT_EQ(code, first == section->end() ? inifile::KeyNotFound : inifile::Ok) << key;
+        EXPECT_EQ(value, first == section->end() ? "<untouched>" : first->value) << key;
+      }
+    }
   }
 }
 
-// Erasing the first of two equal keys moves the second up by one place, behind an append
-// that keeps the last key: the second must be found, not the entry now at the first's place.
-TEST(LookupIndex, SeesTheFirstOfTwoEqualKeysErased) {
-  IniFile doc;
-  doc.SetStringValue("s", "a0", "first");
-  IniSection* section = doc.FindSection("s");
-  section->items.reserve(64);
-  for (int i = 1; i < 40; ++i) doc.SetStringValue("s", "a" + std::to_string(i), "first");
-  for (const char* key : {"dup", "mid", "dup", "last"}) {
-    section->items.push_back(IniItem{key, key == std::string("mid") ? "m" : "one", "", ""});
-  }
-  section->items[42].value = "two";
+// Many sections, one of them handed out and renamed: to a name that a later one has, which
+// it then answers for, and away from its own, which it no longer answers for.
+TEST(LookupIndex, SeesASectionRenamedThroughItsPointer) {
+  IniFile ini;
+  for (int i = 0; i < 30; ++i) ini.SetStringValue("s" + std::to_string(i), "k", std::to_string(i));
+  IniSection* s3 = ini.FindSection("s3");
+  s3->name = "s20";
   std::string value;
-  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);
-  EXPECT_EQ(value, "one");
-
-  section->items.erase(section->items.begin() + 40);
-  section->items.push_back(IniItem{"last", "y", "", ""});
-  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);
-  EXPECT_EQ(value, "two");
-  ASSERT_EQ(doc.GetStringValue("s", "mid", &value), inifile::Ok);
-  EXPECT_EQ(value, "m");
-}
-
-// Two erase-and-append pairs, with a lookup between them that the first leaves correct: the
-// first must already be seen, or the second shifts by two places where one is checked.
-TEST(LookupIndex, SeesEachEraseAndAppendBeforeTheNextOne) {
-  IniFile doc;
-  doc.SetStringValue("s", "a0", "v");
-  IniSection* section = doc.FindSection("s");
-  section->items.reserve(64);
-  for (int i = 1; i < 10; ++i) doc.SetStringValue("s", "a" + std::to_string(i), "v");
-  for (const char* key :
-       {"dup", "b", "dup", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "z", "z"}) {
-    section->items.push_back(IniItem{key, key, "", ""});
-  }
-  section->items[10].value = "first";
-  section->items[12].value = "second";
-  std::string value;
-  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);
-  EXPECT_EQ(value, "first");
-
-  section->items.erase(section->items.begin() + 1);
-  section->items.push_back(IniItem{"z", "z", "", ""});
-  ASSERT_EQ(doc.GetStringValue("s", "a0", &value), inifile::Ok);
-  section->items.erase(section->items.begin() + 2);
-  section->items.push_back(IniItem{"z", "z", "", ""});
-  ASSERT_EQ(doc.GetStringValue("s", "dup", &value), inifile::Ok);
-  EXPECT_EQ(value, "first");
-  EXPECT_EQ(doc.GetStringValue("s", "a1", &value), inifile::KeyNotFound);
-  EXPECT_EQ(doc.GetStringValue("s", "a2", &value), inifile::Ok);
-}
-
-// Appending a key that was not there, after an erase, is seen by the changed last key.
-TEST(LookupIndex, SeesAKeyAppendedAfterAnErase) {
-  IniFile doc;
-  for (int i = 0; i < 40; ++i) doc.SetStringValue("s", "a" + std::to_string(i), "v");
-  std::string value;
-  ASSERT_EQ(doc.GetStringValue("s", "new", &value), inifile::KeyNotFound);
-  IniSection* section = doc.FindSection("s");
-  section->items.erase(section->items.begin());
-  section->items.push_back(IniItem{"new", "here", "", ""});
-  ASSERT_EQ(doc.GetStringValue("s", "new", &value), inifile::Ok);
-  EXPECT_EQ(value, "here");
-  EXPECT_EQ(doc.GetStringValue("s", "a0", &value), inifile::KeyNotFound);
+  ASSERT_EQ(ini.GetStringValue("s20", "k", &value), inifile::Ok);
+  EXPECT_EQ(value, "3");
+  EXPECT_EQ(ini.GetStringValue("s3", "k", &value), inifile::SectionNotFound);
+  ASSERT_EQ(ini.SetStringValue("s3", "k", "new"), inifile::Ok);  // created at the end
+  EXPECT_EQ(ini.GetSectionCount(), 31);
+  ini.RemoveSection("s20");  // the first of that name: the renamed one
+  ASSERT_EQ(ini.GetStringValue("s20", "k", &value), inifile::Ok);
+  EXPECT_EQ(value, "20");
+  ASSERT_EQ(ini.GetStringValue("s3", "k", &value), inifile::Ok);
+  EXPECT_EQ(value, "new");
 }
 
 #ifndef _WIN32
-// A pipe is read once, without the counting pass: its large section is indexed at the end.
+// A pipe is read once, without the counting pass: its large section is indexed afterwards.
 TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {
   TempDir dir;
   std::string fifo = dir.File("pipe.ini");

@@ -1,0 +1,160 @@
+// A hash table of first positions in a list of texts, and the filler that builds one while the
+// list is appended to. The lookup index's building block; not part of the public interface.
+#ifndef QUELVANE_INIFILE_POSITION_TABLE_H_
+#define QUELVANE_INIFILE_POSITION_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "inifile/text.h"
+
+namespace inifile {
+
+// Open addressing with linear probing. A 32-bit slot holds position + 1 in its low bits (0:
+// empty), as many as the table's positions need, and a tag of the text's hash in the bits
+// above; the texts themselves stay in the list, so the table costs 4 bytes a slot and a probe
+// skips most strangers without reading their text. Nothing is ever removed: the owner
+// rebuilds a table whose list changed other than by an append.
+class PositionTable {
+ public:
+  static constexpr size_t kMaxPositions = UINT32_MAX - 1;
+
+  static uint32_t Hash(std::string_view text);
+
+  // Empties the table and gives its memory back.
+  void Clear();
+  // Empties the table and makes room for `count` positions, each below `count`.
+  void Reset(size_t count);
+  size_t Count() const { return count; }
+
+  // Asks the processor to fetch the slot where a search for `hash` starts.
+  void Prefetch(uint32_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(slots.data() + SlotOf(hash));  // harmless on an empty table
+#else
+    (void)hash;
+#endif
+  }
+
+  // The first position stored under `hash`, in probe order, that `isMatch(position)` accepts.
+  // False, with `*position` untouched, when it accepts none.
+  template <typename IsMatch>
+  bool Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const;
+
+  // Stores `position` under `hash` unless `isMatch` accepts a position already stored there,
+  // so that a text keeps the first position it was stored with. False when the table has no
+  // room for the position; the table is then unchanged.
+  template <typename IsMatch>
+  bool Insert(uint32_t hash, uint32_t position, IsMatch isMatch);
+
+ private:
+  // The high bits of the hash pick the slot, its low bits make the tag.
+  size_t SlotOf(uint32_t hash) const {
+    return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
+  }
+  uint32_t TagBits(uint32_t hash) const {
+    return static_cast<uint32_t>(static_cast<uint64_t>(hash & tagMask) << positionBits);
+  }
+  size_t Next(size_t at) const { return at + 1 == slots.size() ? 0 : at + 1; }
+
+  std::vector<uint32_t> slots;
+  size_t count = 0;
+  size_t maxCount = 0;
+  unsigned positionBits = 0;
+  uint32_t positionMask = 0;  // of a slot
+  uint32_t tagMask = 0;       // of a hash
+};
+
+template <typename IsMatch>
+bool PositionTable::Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const {
+  if (slots.empty()) return false;
+  uint32_t tag = TagBits(hash);
+  for (size_t at = SlotOf(hash);; at = Next(at)) {
+    uint32_t slot = slots[at];
+    if (slot == 0) return false;
+    if ((slot & ~positionMask) != tag) continue;
+    uint32_t candidate = (slot & positionMask) - 1;
+    if (isMatch(candidate)) {
+      *position = candidate;
+      return true;
+    }
+  }
+}
+
+template <typename IsMatch>
+bool PositionTable::Insert(uint32_t hash, uint32_t position, IsMatch isMatch) {
+  uint32_t first;
+  if (Find(hash, isMatch, &first)) return true;
+  if (count >= maxCount || position >= positionMask) return false;
+  size_t at = SlotOf(hash);
+  while (slots[at] != 0) at = Next(at);
+  slots[at] = TagBits(hash) | (position + 1);
+  ++count;
+  return true;
+}
+
+// Fills a table with the positions of a list's texts as they come, in list order. A large
+// table does not fit the cache, so each text is hashed as it comes and its slot fetched, and
+// it is stored kAhead texts later, when the slot has arrived from memory.
+class PositionFiller {
+ public:
+  static constexpr size_t kAhead = 16;
+
+  // Starts filling `table`, which has been Reset with room for the texts to come.
+  void Start(PositionTable* table);
+  bool Filling() const { return table != nullptr; }
+  // The text at `position` of the list; `textAt(p)` gives the list's text at position p.
+  template <typename TextAt>
+  void Add(uint32_t position, std::string_view text, TextAt textAt);
+  // Stores the texts still waiting and stops. False when some position found no room.
+  template <typename TextAt>
+  bool Finish(TextAt textAt);
+
+ private:
+  template <typename TextAt>
+  void StoreWaiting(size_t count, TextAt textAt);
+
+  PositionTable* table = nullptr;
+  bool complete = true;
+  uint32_t waitingHash[kAhead];
+  uint32_t waitingPosition[kAhead];
+  size_t waiting = 0;
+};
+
+template <typename TextAt>
+void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt) {
+  uint32_t hash = PositionTable::Hash(text);
+  table->Prefetch(hash);
+  if (waiting == kAhead) StoreWaiting(kAhead, textAt);
+  waitingHash[waiting] = hash;
+  waitingPosition[waiting] = position;
+  ++waiting;
+}
+
+template <typename TextAt>
+bool PositionFiller::Finish(TextAt textAt) {
+  StoreWaiting(waiting, textAt);
+  table = nullptr;
+  return complete;
+}
+
+// Stores the first `stored` waiting texts and moves the rest to the front.
+template <typename TextAt>
+void PositionFiller::StoreWaiting(size_t stored, TextAt textAt) {
+  for (size_t i = 0; i < stored; ++i) {
+    std::string_view text = textAt(waitingPosition[i]);
+    auto sameText = [&](uint32_t at) { return SameText(textAt(at), text); };
+    if (!table->Insert(waitingHash[i], waitingPosition[i], sameText)) complete = false;
+  }
+  for (size_t i = stored; i < waiting; ++i) {
+    waitingHash[i - stored] = waitingHash[i];
+    waitingPosition[i - stored] = waitingPosition[i];
+  }
+  waiting -= stored;
+}
+
+}  // namespace inifile
+
+#endif  // QUELVANE_INIFILE_POSITION_TABLE_H_

@@ -90,6 +90,11 @@ TEST_F(BrowserE2E, WindowOpenFromAClickOpensAPopupThatTalksToItsOpenerAndClosesI
   std::string icon;
   EXPECT_TRUE(x_.WindowIconSize(popup, &icon));
   EXPECT_EQ(icon, "256x256");
+  // The popup zooms on its own; the main window's later loads keep their ratio.
+  ASSERT_TRUE(x_.ActivateWindow(popup));
+  ASSERT_TRUE(x_.PressKey("ctrl+plus"));
+  EXPECT_TRUE(
+      WaitUntil([&] { return server_.CountNow("EVENT popup-resize dpr=1.1") > 0; }, kStepTimeout));
   // postMessage both ways; the opener's answer makes the popup call window.close().
   ASSERT_TRUE(server_.WaitForAny("EVENT opener-got", kStepTimeout, &line));
   EXPECT_EQ(Field(line, "data"), "hello-from-popup");
@@ -98,6 +103,9 @@ TEST_F(BrowserE2E, WindowOpenFromAClickOpensAPopupThatTalksToItsOpenerAndClosesI
   ASSERT_TRUE(server_.WaitForAny("EVENT popup-got", kStepTimeout, &line));
   EXPECT_EQ(Field(line, "data"), "bye");
   EXPECT_TRUE(WindowGoes("Quelvane popup")) << "window.close() left the popup open";
+  ASSERT_TRUE(x_.PressKey("F5"));
+  EXPECT_TRUE(WaitUntil([&] { return server_.CountNow("EVENT opener-load") == 2; }, kStepTimeout));
+  EXPECT_EQ(server_.CountNow("EVENT opener-load dpr=1.1"), 0) << "the popup's zoom leaked";
   CloseAndExpectExitZero(id);
 }
 

@@ -133,13 +133,16 @@ BROWSER_PAGES = {
   addEventListener('keydown', function (event) {
     if (event.key === 'b' && popupWindow) popupWindow.postMessage('bye', '*');
   });
-  report('opener-load');
+  report('opener-load', {dpr: String(devicePixelRatio)});
 </script>"""),
     "/browser/popup": ("Quelvane popup", """<script>
   report('popup-load', {opener: window.opener ? 'yes' : 'no', w: String(innerWidth),
                         h: String(innerHeight)});
   addEventListener('message', function (event) {
     report('popup-got', {data: String(event.data)}).then(function () { window.close(); });
+  });
+  addEventListener('resize', function () {
+    report('popup-resize', {dpr: String(devicePixelRatio)});
   });
   if (window.opener) window.opener.postMessage('hello-from-popup', '*');
 </script>"""),

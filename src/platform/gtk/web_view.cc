@@ -39,7 +39,7 @@ struct View {
   backend::WindowId parent = 0;
   // Both set from backend::kNewViewSettings as the view is made.
   bool defaultScriptDialogs = false;
-  bool webMessages = false;  // true: the page's handler and script are in place
+  bool webMessages = false;                   // true: the page's handler and script are in place
   WebKitUserScript* webViewScript = nullptr;  // ours while webMessages is true
 };
 

@@ -62,8 +62,8 @@ void InjectForLaterFrames(WebKitWebView* view, double zoom) {
 // The frames of the page on show take `zoom` now.
 void TellLoadedFrames(WebKitWebView* view, double zoom) {
   std::string update = "postMessage({quelvaneZoom: " + JsNumber(zoom) + "}, '*');";
-  webkit_web_view_evaluate_javascript(view, update.c_str(), -1, kWorld, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view, update.c_str(), -1, kWorld, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 void OnZoomChanged(WebKitWebView* view, GParamSpec*, gpointer) {

@@ -171,21 +171,26 @@ void IniFile::GetDoubleValueOrDefault(const std::string& section, const std::str
   ValueOrDefault<double>(this, &IniFile::GetDoubleValue, section, key, value, defaultValue);
 }
 
-int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+// Copies the comment field that GetComment or GetRightComment asks for; out is left as it
+// was on failure.
+int IniFile::CopyCommentField(const std::string& section, const std::string& key,
+                              std::string IniSection::*sectionField,
+                              std::string IniItem::*itemField, std::string* out) {
   std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
-                                "not find the section ", &field);
-  if (code == Ok) *comment = *field;
+  int code =
+      LocateCommentField(section, key, sectionField, itemField, "not find the section ", &field);
+  if (code == Ok) *out = *field;
   return code;
+}
+
+int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+  return CopyCommentField(section, key, &IniSection::comment, &IniItem::comment, comment);
 }
 
 int IniFile::GetRightComment(const std::string& section, const std::string& key,
                              std::string* rightComment) {
-  std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
-                                "not find the section ", &field);
-  if (code == Ok) *rightComment = *field;
-  return code;
+  return CopyCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
+                          rightComment);
 }
 
 int IniFile::GetAllValues(const std::string& section, const std::string& key,

@@ -12,16 +12,22 @@
 namespace inifile {
 namespace {
 
+// The position after the leading white space and an optional sign of a number text.
+size_t SkipSpaceAndSign(std::string_view text, bool* negative) {
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    *negative = text[at] == '-';
+    ++at;
+  }
+  return at;
+}
+
 // Decimal text to int: leading white space, an optional sign, then digits up to the
 // first other byte; saturates at the int range instead of wrapping.
 int ToInt(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && IsSpace(text[at])) ++at;
   bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
+  size_t at = SkipSpaceAndSign(text, &negative);
   const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
   long long magnitude = 0;
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
@@ -65,13 +71,8 @@ long long LeadingDigitExponent(std::string_view number) {
 // "inf"/"infinity"/"nan"; the rest is ignored and no number gives 0.0. Hexadecimal is
 // not read ("0x10" gives 0). Beyond the double range: infinity or zero, with the sign.
 double ToDouble(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && IsSpace(text[at])) ++at;
   bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
+  size_t at = SkipSpaceAndSign(text, &negative);
   // The sign is taken above; from_chars would accept a second minus.
   if (at == text.size() || text[at] == '-') return 0.0;
   const char* first = text.data() + at;
@@ -171,21 +172,26 @@ void IniFile::GetDoubleValueOrDefault(const std::string& section, const std::str
   ValueOrDefault<double>(this, &IniFile::GetDoubleValue, section, key, value, defaultValue);
 }
 
-int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+// Copies the comment field that GetComment or GetRightComment asks for; out is left as it
+// was on failure.
+int IniFile::CopyCommentField(const std::string& section, const std::string& key,
+                              std::string IniSection::*sectionField,
+                              std::string IniItem::*itemField, std::string* out) {
   std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
-                                "not find the section ", &field);
-  if (code == Ok) *comment = *field;
+  int code =
+      LocateCommentField(section, key, sectionField, itemField, "not find the section ", &field);
+  if (code == Ok) *out = *field;
   return code;
+}
+
+int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
+  return CopyCommentField(section, key, &IniSection::comment, &IniItem::comment, comment);
 }
 
 int IniFile::GetRightComment(const std::string& section, const std::string& key,
                              std::string* rightComment) {
-  std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
-                                "not find the section ", &field);
-  if (code == Ok) *rightComment = *field;
-  return code;
+  return CopyCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
+                          rightComment);
 }
 
 int IniFile::GetAllValues(const std::string& section, const std::string& key,

@@ -187,6 +187,9 @@ class IniFile {
   int LocateCommentField(const std::string& section, const std::string& key,
                          std::string IniSection::*sectionField, std::string IniItem::*itemField,
                          const char* sectionMissing, std::string** field);
+  int CopyCommentField(const std::string& section, const std::string& key,
+                       std::string IniSection::*sectionField, std::string IniItem::*itemField,
+                       std::string* out);
   int LookupEntry(const std::string& section, const std::string& key, std::string* value,
                   std::string* comment);
   int LookupValue(const std::string& section, const std::string& key, std::string* value);

@@ -159,6 +159,7 @@ def say(line):
         sys.stdout.write(line + "\n")
         sys.stdout.flush()
 
+
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)

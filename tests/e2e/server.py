@@ -6,6 +6,7 @@ import http.server
 import socketserver
 import ssl
 import sys
+import threading
 import urllib.parse
 
 # The pages report what they see to /event; each report waits for the one before.
@@ -168,6 +169,18 @@ BROWSER_PAGES = {
 DOWNLOAD_BODY = b"fresh report\n"
 
 
+
+# Requests are served on threads of their own: one line at a time reaches the test, never
+# two run together ("420EVENT ...").
+_say_lock = threading.Lock()
+
+
+def say(line):
+    with _say_lock:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -207,7 +220,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def report(self, kind, name, fields):
         items = " ".join("%s=%s" % (k, fields[k].replace(" ", "_")) for k in sorted(fields))
-        print(("%s %s %s" % (kind, name, items)).rstrip(), flush=True)
+        say(("%s %s %s" % (kind, name, items)).rstrip())
 
     def log_message(self, format, *args):
         pass
@@ -229,7 +242,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             try:
                 request.do_handshake()
             except (ssl.SSLError, OSError):
-                print("TLS refused by the client", flush=True)
+                say("TLS refused by the client")
                 return
         super().finish_request(request, client_address)
 
@@ -246,7 +259,7 @@ def main():
     port = int(args[0]) if args else 0
     server = Server(("127.0.0.1", port), Handler)
     server.tls = tls
-    print("PORT %d" % server.server_address[1], flush=True)
+    say("PORT %d" % server.server_address[1])
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -90,6 +90,11 @@ TEST_F(BrowserE2E, WindowOpenFromAClickOpensAPopupThatTalksToItsOpenerAndClosesI
   std::string icon;
   EXPECT_TRUE(x_.WindowIconSize(popup, &icon));
   EXPECT_EQ(icon, "256x256");
+  // The popup zooms on its own; the main window's later loads keep their ratio.
+  ASSERT_TRUE(x_.ActivateWindow(popup));
+  ASSERT_TRUE(x_.PressKey("ctrl+plus"));
+  EXPECT_TRUE(
+      WaitUntil([&] { return server_.CountNow("EVENT popup-resize dpr=1.1") > 0; }, kStepTimeout));
   // postMessage both ways; the opener's answer makes the popup call window.close().
   ASSERT_TRUE(server_.WaitForAny("EVENT opener-got", kStepTimeout, &line));
   EXPECT_EQ(Field(line, "data"), "hello-from-popup");
@@ -98,6 +103,9 @@ TEST_F(BrowserE2E, WindowOpenFromAClickOpensAPopupThatTalksToItsOpenerAndClosesI
   ASSERT_TRUE(server_.WaitForAny("EVENT popup-got", kStepTimeout, &line));
   EXPECT_EQ(Field(line, "data"), "bye");
   EXPECT_TRUE(WindowGoes("Quelvane popup")) << "window.close() left the popup open";
+  ASSERT_TRUE(x_.PressKey("F5"));
+  EXPECT_TRUE(WaitUntil([&] { return server_.CountNow("EVENT opener-load") == 2; }, kStepTimeout));
+  EXPECT_EQ(server_.CountNow("EVENT opener-load dpr=1.1"), 0) << "the popup's zoom leaked";
   CloseAndExpectExitZero(id);
 }
 
@@ -113,7 +121,7 @@ TEST_F(BrowserE2E, ATargetBlankLinkOpensAWindowAndClosingTheMainWindowStillExits
   EXPECT_TRUE(x_.VisibleWindows("^Quelvane blank target$").empty());
 }
 
-TEST_F(BrowserE2E, F5ReloadsCtrlPlusZoomsAndF12OpensTheInspector) {
+TEST_F(BrowserE2E, F5ReloadsAndF12OpensTheInspector) {
   std::string id = StartOn(server_.Url("/browser/keys"), "keys-load");
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(x_.PressKey("F5"));
@@ -121,19 +129,46 @@ TEST_F(BrowserE2E, F5ReloadsCtrlPlusZoomsAndF12OpensTheInspector) {
       << "F5 did not reload the page";
   EXPECT_EQ(server_.CountNow("PAGE /browser/keys"), 2);
 
-  // One step up is 110%: the page's CSS pixels grow, so fewer fit across the view. WebKit
-  // keeps devicePixelRatio at the screen's scale under its page zoom.
-  std::string loaded;
-  ASSERT_TRUE(server_.WaitForAny("EVENT keys-load", kStepTimeout, &loaded));
-  ASSERT_TRUE(x_.PressKey("ctrl+plus"));
-  std::string line;
-  ASSERT_TRUE(server_.WaitForAny("EVENT keys-resize", kStepTimeout, &line));
-  int before = std::stoi(Field(loaded, "w"));
-  EXPECT_NEAR(std::stoi(Field(line, "w")), before / 1.1, 2) << loaded << " / " << line;
-
   ASSERT_TRUE(x_.PressKey("F12"));
   EXPECT_TRUE(WaitUntil([&] { return !x_.VisibleWindows("Inspector").empty(); }, kStepTimeout))
       << "no inspector window";
+  CloseAndExpectExitZero(id);
+}
+
+// As in WebView2, zoom scales devicePixelRatio, in the page and its frames (here one of
+// another origin), before the page's resize handler runs, and for the window's later loads.
+TEST_F(BrowserE2E, CtrlPlusScalesDevicePixelRatioInEveryFrameUntilCtrl0) {
+  std::string id = StartOn(server_.Url("/browser/zoom"), "zoom-load");
+  ASSERT_FALSE(id.empty());
+  std::string loaded, line;
+  ASSERT_TRUE(server_.WaitFor("EVENT zoom-load", kStepTimeout, &loaded));
+  ASSERT_TRUE(server_.WaitForAny("EVENT frame-load", kStepTimeout, &line));
+  EXPECT_EQ(Field(loaded, "dpr"), "1");
+  EXPECT_EQ(Field(line, "dpr"), "1");
+
+  // One step up is 110%: the page's CSS pixels grow, so fewer fit across the view.
+  ASSERT_TRUE(x_.PressKey("ctrl+plus"));
+  ASSERT_TRUE(server_.WaitFor("EVENT zoom-resize", kStepTimeout, &line));
+  EXPECT_EQ(Field(line, "dpr"), "1.1") << line;
+  EXPECT_NEAR(std::stoi(Field(line, "w")), std::stoi(Field(loaded, "w")) / 1.1, 2)
+      << loaded << " / " << line;
+  ASSERT_TRUE(x_.PressKey("d"));
+  ASSERT_TRUE(server_.WaitFor("EVENT frame-asked", kStepTimeout, &line));
+  EXPECT_EQ(Field(line, "dpr"), "1.1") << "the loaded frame kept the old ratio";
+
+  // The zoom stays with the window: a reload starts at 110%, its frame too.
+  ASSERT_TRUE(x_.PressKey("F5"));
+  ASSERT_TRUE(server_.WaitFor("EVENT zoom-load", kStepTimeout, &line));
+  EXPECT_EQ(Field(line, "dpr"), "1.1") << line;
+  ASSERT_TRUE(WaitUntil([&] { return server_.CountNow("EVENT frame-load") == 2; }, kStepTimeout));
+  EXPECT_EQ(server_.CountNow("EVENT frame-load dpr=1.1"), 1);
+
+  ASSERT_TRUE(x_.PressKey("ctrl+0"));
+  ASSERT_TRUE(server_.WaitFor("EVENT zoom-resize", kStepTimeout, &line));
+  EXPECT_EQ(Field(line, "dpr"), "1") << line;
+  ASSERT_TRUE(x_.PressKey("d"));
+  ASSERT_TRUE(server_.WaitFor("EVENT frame-asked", kStepTimeout, &line));
+  EXPECT_EQ(Field(line, "dpr"), "1");
   CloseAndExpectExitZero(id);
 }
 

@@ -98,6 +98,24 @@ BROWSER_PAGES = {
   });
   addEventListener('resize', function () { report('keys-resize', metrics()); });
 </script>"""),
+    # Reports devicePixelRatio on load and on each resize, and that of a frame of another
+    # origin (localhost), which reports on its load and whenever the key d asks it.
+    "/browser/zoom": ("Quelvane zoom", """<script>
+  var id = Math.random().toString(36).slice(2);
+  function metrics() { return {id: id, dpr: String(devicePixelRatio), w: String(innerWidth)}; }
+  report('zoom-load', metrics());
+  addEventListener('resize', function () { report('zoom-resize', metrics()); });
+  addEventListener('keydown', function (event) {
+    if (event.key === 'd') frames[0].postMessage('report', '*');
+  });
+  var frame = document.createElement('iframe');
+  frame.src = 'http://localhost:' + location.port + '/browser/zoom-frame';
+  document.body.appendChild(frame);
+</script>"""),
+    "/browser/zoom-frame": ("Quelvane zoom frame", """<script>
+  report('frame-load', {dpr: String(devicePixelRatio)});
+  addEventListener('message', function () { report('frame-asked', {dpr: String(devicePixelRatio)}); });
+</script>"""),
     # Opens a popup from a click (top button) and has a target=_blank link (below it).
     "/browser/opener": ("Quelvane opener", """
 <button id="open" style="top: 40px" onclick="openPopup()">Open popup</button>
@@ -116,13 +134,16 @@ BROWSER_PAGES = {
   addEventListener('keydown', function (event) {
     if (event.key === 'b' && popupWindow) popupWindow.postMessage('bye', '*');
   });
-  report('opener-load');
+  report('opener-load', {dpr: String(devicePixelRatio)});
 </script>"""),
     "/browser/popup": ("Quelvane popup", """<script>
   report('popup-load', {opener: window.opener ? 'yes' : 'no', w: String(innerWidth),
                         h: String(innerHeight)});
   addEventListener('message', function (event) {
     report('popup-got', {data: String(event.data)}).then(function () { window.close(); });
+  });
+  addEventListener('resize', function () {
+    report('popup-resize', {dpr: String(devicePixelRatio)});
   });
   if (window.opener) window.opener.postMessage('hello-from-popup', '*');
 </script>"""),

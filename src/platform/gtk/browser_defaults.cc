@@ -6,6 +6,7 @@
 #include "platform/gtk/error_pages.h"
 #include "platform/gtk/permissions.h"
 #include "platform/gtk/popups.h"
+#include "platform/gtk/zoom_ratio.h"
 
 namespace gtk_backend {
 
@@ -14,6 +15,7 @@ void AddContextDefaults(WebKitWebContext* context) { AddDownloads(context); }
 void AddViewDefaults(WebKitWebView* view) {
   AddPopups(view);
   AddBrowserKeys(view);
+  AddZoomRatio(view);
   AddPermissionPrompts(view);
   AddErrorPages(view);
 }

@@ -9,7 +9,8 @@ namespace gtk_backend {
 // Once per context: downloads go to the user's download folder and show in a list.
 void AddContextDefaults(WebKitWebContext* context);
 
-// Once per view, the main view and every popup alike.
+// Once per view, the main view and every popup alike; each view has a user content manager
+// of its own.
 void AddViewDefaults(WebKitWebView* view);
 
 }  // namespace gtk_backend

@@ -51,12 +51,25 @@ GtkWidget* MakePopupWindow(GtkWindow* opener, const char* address) {
   return window;
 }
 
+// Related to the opener as webkit_web_view_new_with_related_view makes it, but with a user
+// content manager of its own, as the zoom's script is per view. So none of the main view's
+// scripts reach it: a popup has no window.chrome.webview.
+GtkWidget* MakeRelatedView(WebKitWebView* opener) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* view = GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings",
+      webkit_web_view_get_settings(opener), "website-policies",
+      webkit_web_view_get_website_policies(opener), "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  return view;
+}
+
 GtkWidget* OnCreate(WebKitWebView* opener, WebKitNavigationAction* action, gpointer) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(opener));
   if (!GTK_IS_WINDOW(top)) return nullptr;
   const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   GtkWidget* window = MakePopupWindow(GTK_WINDOW(top), address);
-  GtkWidget* view = webkit_web_view_new_with_related_view(opener);
+  GtkWidget* view = MakeRelatedView(opener);
   gtk_container_add(GTK_CONTAINER(window), view);
   AddViewDefaults(WEBKIT_WEB_VIEW(view));
   g_signal_connect_object(view, "ready-to-show", G_CALLBACK(OnReadyToShow), window,

@@ -39,7 +39,8 @@ struct View {
   backend::WindowId parent = 0;
   // Both set from backend::kNewViewSettings as the view is made.
   bool defaultScriptDialogs = false;
-  bool webMessages = false;  // true: the page's handler and script are in place
+  bool webMessages = false;                   // true: the page's handler and script are in place
+  WebKitUserScript* webViewScript = nullptr;  // ours while webMessages is true
 };
 
 std::map<backend::ViewId, View*>& Views() {
@@ -66,15 +67,17 @@ void EnableWebMessages(View* view) {
   g_signal_connect(view->content, "script-message-received::quelvaneWebMessage",
                    G_CALLBACK(OnWebMessage), view);
   webkit_user_content_manager_register_script_message_handler(view->content, kMessageHandler);
-  WebKitUserScript* script =
+  view->webViewScript =
       webkit_user_script_new(kWebViewScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(view->content, script);
-  webkit_user_script_unref(script);
+  webkit_user_content_manager_add_script(view->content, view->webViewScript);
 }
 
+// Removes only this script: the view's defaults have scripts of their own.
 void DisableWebMessages(View* view) {
-  webkit_user_content_manager_remove_all_scripts(view->content);
+  webkit_user_content_manager_remove_script(view->content, view->webViewScript);
+  webkit_user_script_unref(view->webViewScript);
+  view->webViewScript = nullptr;
   webkit_user_content_manager_unregister_script_message_handler(view->content, kMessageHandler);
   g_signal_handlers_disconnect_by_func(view->content, reinterpret_cast<gpointer>(OnWebMessage),
                                        view);
@@ -167,6 +170,7 @@ void DestroyWebView(ViewId id) {
   }
   g_object_unref(view->webView);
   g_object_unref(view->content);
+  if (view->webViewScript != nullptr) webkit_user_script_unref(view->webViewScript);
   delete view;
 }
 

@@ -1,0 +1,14 @@
+// devicePixelRatio under the view's zoom, as in WebView2: Chromium's zoom scales the ratio,
+// WebKit's page zoom leaves it at the screen's scale, so every frame gets it from a script.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace gtk_backend {
+
+// From now on every frame of the view's pages reads window.devicePixelRatio as the screen's
+// scale times the view's zoom level, from its first script on, and again after each zoom
+// change. The view must have a user content manager of its own: the ratio is per view.
+void AddZoomRatio(WebKitWebView* view);
+
+}  // namespace gtk_backend

@@ -10,6 +10,7 @@
 
 #include "platform/gtk/error_pages.h"
 #include "platform/gtk/inspector.h"
+#include "platform/gtk/zoom_ratio.h"
 
 namespace gtk_backend {
 namespace {
@@ -19,7 +20,7 @@ constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.
 
 void Zoom(WebKitWebView* view, int direction) {
   double zoom = webkit_web_view_get_zoom_level(view);
-  webkit_web_view_set_zoom_level(view, direction == 0 ? 1.0 : NextZoomStep(zoom, direction));
+  SetZoomLevel(view, direction == 0 ? 1.0 : NextZoomStep(zoom, direction));
 }
 
 void Print(WebKitWebView* view) {

@@ -8,7 +8,8 @@ namespace gtk_backend {
 namespace {
 
 constexpr char kScriptKey[] = "quelvane-zoom-ratio-script";  // on the view: its current script
-constexpr char kWorld[] = "quelvane-zoom";  // the update runs apart from the page's globals
+constexpr char kToldKey[] = "quelvane-zoom-told";  // on the view: the zoom its frames have
+constexpr char kWorld[] = "quelvane-zoom";         // the update runs apart from the page's globals
 
 // The screen's ratio stays WebKit's own getter; the zoom is the argument appended below. A
 // page may still assign devicePixelRatio, as the attribute allows. The message comes from
@@ -59,24 +60,62 @@ void InjectForLaterFrames(WebKitWebView* view, double zoom) {
                          reinterpret_cast<GDestroyNotify>(webkit_user_script_unref));
 }
 
-// The frames of the page on show take `zoom` now.
-void TellLoadedFrames(WebKitWebView* view, double zoom) {
-  std::string update = "postMessage({quelvaneZoom: " + JsNumber(zoom) + "}, '*');";
-  webkit_web_view_evaluate_javascript(view, update.c_str(), -1, kWorld, nullptr, nullptr, nullptr,
-                                      nullptr);
+// The script that hands `zoom` to the frames of the page on show.
+std::string UpdateScript(double zoom) {
+  return "postMessage({quelvaneZoom: " + JsNumber(zoom) + "}, '*');";
 }
 
+bool AlreadyTold(WebKitWebView* view, double zoom) {
+  auto* told = static_cast<double*>(g_object_get_data(G_OBJECT(view), kToldKey));
+  return told != nullptr && *told == zoom;
+}
+
+void RememberTold(WebKitWebView* view, double zoom) {
+  g_object_set_data_full(G_OBJECT(view), kToldKey, g_memdup2(&zoom, sizeof zoom), g_free);
+}
+
+struct PendingZoom {
+  WebKitWebView* view;  // a reference of its own until the zoom is set
+  double level;
+};
+
+void ZoomOnceTold(GObject*, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingZoom*>(data);
+  GError* error = nullptr;  // no page to tell: the zoom is set all the same
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(pending->view, result, &error);
+  if (value != nullptr) g_object_unref(value);
+  g_clear_error(&error);
+  webkit_web_view_set_zoom_level(pending->view, pending->level);
+  g_object_unref(pending->view);
+  delete pending;
+}
+
+// A zoom set some other way: the frames learn of it after the fact.
 void OnZoomChanged(WebKitWebView* view, GParamSpec*, gpointer) {
   double zoom = webkit_web_view_get_zoom_level(view);
+  if (AlreadyTold(view, zoom)) return;
   InjectForLaterFrames(view, zoom);
-  TellLoadedFrames(view, zoom);
+  RememberTold(view, zoom);
+  webkit_web_view_evaluate_javascript(view, UpdateScript(zoom).c_str(), -1, kWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace
 
 void AddZoomRatio(WebKitWebView* view) {
   InjectForLaterFrames(view, webkit_web_view_get_zoom_level(view));
+  RememberTold(view, webkit_web_view_get_zoom_level(view));
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(OnZoomChanged), nullptr);
+}
+
+// The update is queued in the page before the zoom's own resize: a page that reads the ratio
+// in its resize handler reads the new one, as in a browser.
+void SetZoomLevel(WebKitWebView* view, double level) {
+  InjectForLaterFrames(view, level);
+  RememberTold(view, level);
+  auto* pending = new PendingZoom{WEBKIT_WEB_VIEW(g_object_ref(view)), level};
+  webkit_web_view_evaluate_javascript(view, UpdateScript(level).c_str(), -1, kWorld, nullptr,
+                                      nullptr, ZoomOnceTold, pending);
 }
 
 }  // namespace gtk_backend

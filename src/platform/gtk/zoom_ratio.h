@@ -11,4 +11,8 @@ namespace gtk_backend {
 // change. The view must have a user content manager of its own: the ratio is per view.
 void AddZoomRatio(WebKitWebView* view);
 
+// Zooms the view to `level` once its frames have been handed the new ratio, so that the
+// resize the zoom brings already reads it. Returns at once; the zoom follows shortly.
+void SetZoomLevel(WebKitWebView* view, double level);
+
 }  // namespace gtk_backend

@@ -53,7 +53,7 @@ View* Find(backend::ViewId id) {
   return found == Views().end() ? nullptr : found->second;
 }
 
-WebKitWebContext* context = nullptr;  // the engine's, once the environment was asked for
+bool environmentReady = false;  // the engine's context holds the view defaults; views may be made
 
 // Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog.
 gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
@@ -91,17 +91,17 @@ namespace backend {
 using gtk_backend::View;
 
 long CreateBrowserEnvironment() {
-  using gtk_backend::context;
-  if (context != nullptr) return 0;
-  context = gtk_backend::StartEngine();
+  if (gtk_backend::environmentReady) return 0;
+  WebKitWebContext* context = gtk_backend::StartEngine();
   if (context == nullptr) return gtk_backend::kFail;
   gtk_backend::AddContextDefaults(context);
+  gtk_backend::environmentReady = true;
   return 0;
 }
 
 ViewId CreateWebView(WindowId parent) {
   QuelvaneBoundsBox* box = gtk_backend::ContentBox(parent);
-  if (box == nullptr || gtk_backend::context == nullptr) return 0;
+  if (box == nullptr || !gtk_backend::environmentReady) return 0;
   static ViewId nextId = 1;
   auto* view = new View();
   view->parent = parent;

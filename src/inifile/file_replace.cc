@@ -3,21 +3,16 @@
 // otherwise the file is written in place.
 #include "inifile/file_replace.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
-#include "inifile/ini_file.h"
-
-#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
-#endif
+#include <cstdio>
+
+#include "inifile/ini_file.h"
 
 #ifdef __linux__
 #include <linux/magic.h>
@@ -39,9 +34,6 @@ int WriteFailure(const std::string& path, std::string* errMsg) {
 
 constexpr int kMaxTempAttempts = 100;
 constexpr size_t kTempNameStart = 64;  // of the target's name, in a temporary file's name
-
-#ifndef _WIN32
-
 constexpr int kMaxLinkHops = 40;
 
 std::string DirectoryOf(const std::string& path) {
@@ -210,11 +202,7 @@ int SaveToNewFile(const std::string& path, const std::string& text, std::string*
   return CreateNewFile(target, text, path, errMsg);
 }
 
-#endif
-
 }  // namespace
-
-#ifndef _WIN32
 
 // Replaced by rename only where the new file can be what the old one was; everything else
 // (devices, pipes, hard links, files of an owner or group the saver cannot give, links of
@@ -241,75 +229,6 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
       break;
   }
   return OpenFailure(path, errMsg);
-}
-
-#endif  // Windows has its own in file_replace_windows.cc.
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// A name beside the target, hidden and short, that no file has yet: checked, not reserved,
-// as the standard library cannot create a file exclusively everywhere.
-bool FreeTempName(const std::string& path, std::string* tempPath) {
-  static std::atomic<unsigned> counter{0};
-  fs::path target(path);
-  std::string start = target.filename().string().substr(0, kTempNameStart);
-  for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-    fs::path temp = target.parent_path() / ("." + start + ".tmp-" + std::to_string(counter++));
-    std::error_code error;
-    if (!fs::exists(temp, error) && !error) {
-      *tempPath = temp.string();
-      return true;
-    }
-  }
-  return false;
-}
-
-bool WriteText(std::FILE* file, const std::string& text) {
-  bool written =
-      std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-  return std::fclose(file) == 0 && written;
-}
-
-// Opened for writing without being emptied: whether the file itself may be written.
-bool MayWrite(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r+");
-  if (file != nullptr) std::fclose(file);
-  return file != nullptr;
-}
-
-bool RenameOver(const std::string& from, const std::string& to) {
-  std::error_code error;
-  fs::rename(from, to, error);  // replaces an existing target
-  return !error;
-}
-
-}  // namespace
-
-// Text mode, so that line ends are the system's own. A folder that allows no new file falls
-// back to writing the file in place; a file that may not be written stays as it is.
-int ReplaceFileContentPortably(const std::string& path, const std::string& text,
-                               std::string* errMsg) {
-  std::error_code error;
-  std::string tempPath;
-  if (path.empty() || path.find('\0') != std::string::npos || fs::is_directory(path, error) ||
-      (fs::exists(path, error) && !MayWrite(path)) || !FreeTempName(path, &tempPath)) {
-    return OpenFailure(path, errMsg);
-  }
-  errno = 0;
-  std::FILE* file = std::fopen(tempPath.c_str(), "w");
-  if (file == nullptr) {
-    bool folderRefused = errno == EACCES && fs::is_regular_file(path, error);
-    file = folderRefused ? std::fopen(path.c_str(), "w") : nullptr;
-    if (file == nullptr) return OpenFailure(path, errMsg);
-    return WriteText(file, text) ? Ok : WriteFailure(path, errMsg);
-  }
-  if (!WriteText(file, text) || !RenameOver(tempPath, path)) {
-    std::remove(tempPath.c_str());
-    return WriteFailure(path, errMsg);
-  }
-  return Ok;
 }
 
 }  // namespace inifile

@@ -20,11 +20,6 @@ namespace inifile {
 // as "\r\n", and a read-only target gives OpenFailed.
 int ReplaceFileContent(const std::string& path, const std::string& text, std::string* errMsg);
 
-// The same with the standard library only: a temporary file beside the target, renamed over
-// it, without flushing to disk or keeping links and permission bits.
-int ReplaceFileContentPortably(const std::string& path, const std::string& text,
-                               std::string* errMsg);
-
 }  // namespace inifile
 
 #endif  // QUELVANE_INIFILE_FILE_REPLACE_H_

@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
 #include "test_files.h"
 #include "test_processes.h"
@@ -18,11 +17,11 @@
 namespace {
 
 using inifile::IniFile;
+using testprocesses::AsNobody;
+using testprocesses::UnderFileSizeLimit;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-using testprocesses::AsNobody;
-using testprocesses::UnderFileSizeLimit;
 
 const char kOld[] = "[old]\nkept=yes\n";
 
@@ -229,101 +228,38 @@ TEST(SaveSuccess, SymbolicLinksAreKeptAndTheirTargetReplaced) {
   EXPECT_EQ(doc.SaveTo(dir.File("loop-a")), inifile::OpenFailed);
 }
 
-// Both ways of replacing a file: the full one of SaveTo, and the portable one that Windows
-// uses; the permission cases must come out the same for each. Each writes "[new]\nk=<value>\n".
-struct Replacer {
-  const char* name;
-  int (*replace)(const std::string& path, const std::string& value);
-};
-
+// The document saved by SaveTo: "[new]\nk=<value>\n".
 int SaveDocument(const std::string& path, const std::string& value) {
   IniFile doc;
   doc.SetValue("new", "k", value, "");
   return doc.SaveTo(path);
 }
 
-int ReplacePortably(const std::string& path, const std::string& value) {
-  std::string errMsg;
-  return inifile::ReplaceFileContentPortably(path, "[new]\nk=" + value + "\n", &errMsg);
-}
-
-const Replacer kReplacers[] = {{"SaveTo", SaveDocument}, {"portable", ReplacePortably}};
-
 TEST(SavePermissions, WritableFileInAFolderThatAllowsNoNewFileIsWrittenInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  for (const Replacer& r : kReplacers) {
-    TempDir dir;
-    const std::string path = dir.File("settings.ini");
-    WriteFile(path, kOld);
-    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
-    EXPECT_EQ(AsNobody([&] { return r.replace(path, "v"); }), inifile::Ok) << r.name;
-    EXPECT_EQ(ReadFile(path), "[new]\nk=v\n") << r.name;
-    EXPECT_EQ(dir.Listing(), "settings.ini\n") << r.name;
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's folder: nobody may not add files
+  EXPECT_EQ(AsNobody([&] { return SaveDocument(path, "v"); }), inifile::Ok);
+  EXPECT_EQ(ReadFile(path), "[new]\nk=v\n");
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
 
-    // Without write access to the file either, nothing is written.
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(AsNobody([&] { return r.replace(path, "w"); }), inifile::OpenFailed) << r.name;
-    EXPECT_EQ(ReadFile(path), "[new]\nk=v\n") << r.name;
-  }
+  // Without write access to the file either, nothing is written.
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(AsNobody([&] { return SaveDocument(path, "w"); }), inifile::OpenFailed);
+  EXPECT_EQ(ReadFile(path), "[new]\nk=v\n");
 }
 
 TEST(SavePermissions, FileThatMayNotBeWrittenIsNotReplacedThroughItsFolder) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  for (const Replacer& r : kReplacers) {
-    TempDir dir;
-    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // nobody may add files here
-    const std::string path = dir.File("settings.ini");
-    WriteFile(path, kOld);
-    ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // but root's file is read-only to nobody
-    EXPECT_EQ(AsNobody([&] { return r.replace(path, "v"); }), inifile::OpenFailed) << r.name;
-    EXPECT_EQ(ReadFile(path), kOld) << r.name;
-    EXPECT_EQ(dir.Listing(), "settings.ini\n") << r.name;
-  }
-}
-
-// The replacement that Windows uses, built and checked here too: a temporary file of a name
-// no file has, renamed over the target.
-TEST(PortableReplace, ReplacesTheTargetAndLeavesFilesOfSimilarNamesAlone) {
   TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // nobody may add files here
   const std::string path = dir.File("settings.ini");
   WriteFile(path, kOld);
-  WriteFile(path + ".tmp", "mine");
-  WriteFile(path + ".old.tmp", "mine too");
-  std::string errMsg = "earlier";
-  EXPECT_EQ(inifile::ReplaceFileContentPortably(path, "[new]\n", &errMsg), inifile::Ok);
-  EXPECT_EQ(errMsg, "earlier");
-  EXPECT_EQ(ReadFile(path), "[new]\n");
-  EXPECT_EQ(ReadFile(path + ".tmp"), "mine");
-  EXPECT_EQ(ReadFile(path + ".old.tmp"), "mine too");
-  EXPECT_EQ(dir.Listing(), "settings.ini\nsettings.ini.old.tmp\nsettings.ini.tmp\n");
-
-  const std::string fresh = dir.File(std::string(250, 'n') + ".ini");
-  EXPECT_EQ(inifile::ReplaceFileContentPortably(fresh, "a=b\n", &errMsg), inifile::Ok);
-  EXPECT_EQ(ReadFile(fresh), "a=b\n");
-}
-
-TEST(PortableReplace, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
-  TempDir dir;
-  const std::string path = dir.File("settings.ini");
-  WriteFile(path, kOld);
-  for (const std::string& unopenable :
-       {dir.File("missing/settings.ini"), dir.path(), std::string()}) {
-    std::string errMsg;
-    EXPECT_EQ(inifile::ReplaceFileContentPortably(unopenable, "[new]\n", &errMsg),
-              inifile::OpenFailed)
-        << unopenable;
-    EXPECT_EQ(errMsg, "open " + unopenable + " file failed");
-  }
-
-  std::string errMsg;
-  EXPECT_EQ(UnderFileSizeLimit(4096,
-                               [&] {
-                                 return inifile::ReplaceFileContentPortably(
-                                     path, std::string(100000, 'x'), &errMsg);
-                               }),
-            inifile::WriteFailed);
-  EXPECT_EQ(errMsg, "write " + path + " file failed");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // but root's file is read-only to nobody
+  EXPECT_EQ(AsNobody([&] { return SaveDocument(path, "v"); }), inifile::OpenFailed);
   EXPECT_EQ(ReadFile(path), kOld);
   EXPECT_EQ(dir.Listing(), "settings.ini\n");
 }

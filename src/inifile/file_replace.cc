@@ -22,18 +22,6 @@
 namespace inifile {
 namespace {
 
-int OpenFailure(const std::string& path, std::string* errMsg) {
-  *errMsg = "open " + path + " file failed";
-  return OpenFailed;
-}
-
-int WriteFailure(const std::string& path, std::string* errMsg) {
-  *errMsg = "write " + path + " file failed";
-  return WriteFailed;
-}
-
-constexpr int kMaxTempAttempts = 100;
-constexpr size_t kTempNameStart = 64;  // of the target's name, in a temporary file's name
 constexpr int kMaxLinkHops = 40;
 
 std::string DirectoryOf(const std::string& path) {

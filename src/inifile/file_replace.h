@@ -3,9 +3,27 @@
 #ifndef QUELVANE_INIFILE_FILE_REPLACE_H_
 #define QUELVANE_INIFILE_FILE_REPLACE_H_
 
+#include <cstddef>
 #include <string>
 
+#include "inifile/ini_file.h"
+
 namespace inifile {
+
+// What both implementations share: how hard to look for a free temporary name, how much of
+// the target's name a temporary name keeps, and the two failures with their messages.
+constexpr int kMaxTempAttempts = 100;
+constexpr size_t kTempNameStart = 64;
+
+inline int OpenFailure(const std::string& path, std::string* errMsg) {
+  *errMsg = "open " + path + " file failed";
+  return OpenFailed;
+}
+
+inline int WriteFailure(const std::string& path, std::string* errMsg) {
+  *errMsg = "write " + path + " file failed";
+  return WriteFailed;
+}
 
 // Writes text as the whole new content of the file at path: Ok, OpenFailed when the file
 // cannot be created or opened for writing, WriteFailed when the content cannot be written

@@ -14,19 +14,7 @@
 namespace inifile {
 namespace {
 
-constexpr int kMaxTempAttempts = 100;
-constexpr size_t kTempNameStart = 64;  // of the target's name, in a temporary file's name
 constexpr size_t kPieceSize = 64 * 1024;
-
-int OpenFailure(const std::string& path, std::string* errMsg) {
-  *errMsg = "open " + path + " file failed";
-  return OpenFailed;
-}
-
-int WriteFailure(const std::string& path, std::string* errMsg) {
-  *errMsg = "write " + path + " file failed";
-  return WriteFailed;
-}
 
 // Opened for writing without being emptied: whether the file itself may be written.
 bool MayWrite(const std::wstring& target) {

@@ -70,7 +70,8 @@ add_custom_command(
 add_custom_command(
   OUTPUT "${release_setup}"
   COMMAND "${QUELVANE_MAKENSIS}" -V2 "-DVERSION=${PROJECT_VERSION}" "-DSTAGE=${release_stage}"
-          "-DICON=${release_icon}" "-DOUTFILE=${release_setup}" ${release_nsis_sign} "${release_nsi}"
+          "-DICON=${release_icon}" "-DOUTFILE=${release_setup}" ${release_nsis_sign}
+          "${release_nsi}"
   ${release_sign_setup}
   DEPENDS "${release_nsi}" "${release_icon}" ${release_staged_files} ${release_sign}
   COMMENT "Writing quelvane-${PROJECT_VERSION}-setup.exe")
@@ -83,7 +84,8 @@ add_custom_command(
   COMMENT "Writing SHA256SUMS")
 
 if(QUELVANE_MAKENSIS AND Python3_Interpreter_FOUND)
-  add_custom_target(windows_package ALL DEPENDS "${release_zip}" "${release_setup}" "${release_sums}")
+  add_custom_target(windows_package ALL
+    DEPENDS "${release_zip}" "${release_setup}" "${release_sums}")
   # For the release tests.
   set(QUELVANE_WINDOWS_STAGE "${release_stage}")
   set(QUELVANE_WINDOWS_ZIP "${release_zip}")

@@ -96,7 +96,8 @@ package_release() {
     echo "Unsigned release: QUELVANE_SIGN_PKCS12 names no key"
   fi
   cmake --build "$build" -j "$jobs" --target windows_package
-  echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe SHA256SUMS | tr '\n' ' ')"
+  echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe SHA256SUMS |
+    tr '\n' ' ')"
 }
 
 # An X display for the whole run, with openbox managing its windows: Wine's desktop

@@ -5,7 +5,8 @@
 # Usage: release_trust_test.py BUILD_WINDOWS_SH BUILD_DIR VERSION OSSLSIGNCODE OPENSSL WINE
 #        (reproducible | signed)
 # Both build in folders beside BUILD_DIR's own files; "signed" signs the second folder that
-# "reproducible" wrote. WINEPREFIX and DISPLAY come from scripts/build-windows.sh.
+# "reproducible" wrote and compares with the first. WINEPREFIX and DISPLAY come from
+# scripts/build-windows.sh.
 import hashlib
 import os
 import shutil
@@ -15,8 +16,9 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import release_test  # noqa: E402
+import signing_fixtures  # noqa: E402
 import wine_desktop  # noqa: E402
+from release_test import INSTALL_DIR, installed_files, read_bytes, unix_path  # noqa: E402
 
 # Of different lengths, so that a build folder's path showing in a file is caught.
 FRESH = ("release-check", "release-check-again")
@@ -36,11 +38,6 @@ class Release:
         self.zip = os.path.join(folder, "quelvane-%s-win64.zip" % version)
         self.setup = os.path.join(folder, "quelvane-%s-setup.exe" % version)
         self.sums = os.path.join(folder, "SHA256SUMS")
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def fresh_folder(build, name):
@@ -103,11 +100,9 @@ def test_reproducible(script, build, version):
 
 def make_key(openssl, folder):
     """A self-signed code-signing certificate and its PKCS#12 file under PASSWORD."""
-    cert, key, p12 = (os.path.join(folder, name) for name in ("cert.pem", "key.pem", "key.p12"))
-    subprocess.run([openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                    "-out", cert, "-days", "2", "-subj", "/CN=Quelvane test signing",
-                    "-addext", "extendedKeyUsage=codeSigning",
-                    "-addext", "keyUsage=digitalSignature"], check=True, capture_output=True)
+    cert, key = signing_fixtures.self_signed_certificate(
+        openssl, folder, "code-signing", "/CN=Quelvane test signing", "codeSigning")
+    p12 = os.path.join(folder, "code-signing.p12")
     subprocess.run([openssl, "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
                     "-passout", "env:P12_PASSWORD"], check=True,
                    env=dict(os.environ, P12_PASSWORD=PASSWORD))
@@ -136,63 +131,79 @@ def flipped_copy(path, folder):
     return copy
 
 
-def check_installed_uninstaller(wine, setup, verify):
-    """Installs setup silently, checks the uninstall.exe it wrote with verify, uninstalls."""
-    uninstaller = release_test.INSTALL_DIR + r"\uninstall.exe"
+def check_installed_uninstaller(wine, setup, check):
+    """Installs setup silently, checks the uninstall.exe it wrote, uninstalls."""
+    uninstaller = INSTALL_DIR + r"\uninstall.exe"
     subprocess.run([wine, setup, "/S"], check=True)
     try:
-        checked = verify(release_test.unix_path(uninstaller))
-        assert checked.returncode == 0, checked.stdout + checked.stderr
+        check(unix_path(uninstaller))
     finally:
         subprocess.run([wine, uninstaller, "/S"], check=True)
-        wine_desktop.Display().until(lambda: release_test.installed_files() is None,
+        wine_desktop.Display().until(lambda: installed_files() is None,
                                      "the uninstall")
 
 
 def test_signed(script, build, version, osslsigncode, openssl, wine):
     release = Release(os.path.join(build, FRESH[1]), version)
-    with tempfile.TemporaryDirectory() as keys:
+    unsigned = Release(os.path.join(build, FRESH[0]), version)
+    with tempfile.TemporaryDirectory() as keys, \
+            signing_fixtures.TimestampServer(openssl, keys) as timestamps:
         cert, p12 = make_key(openssl, keys)
         bin_folder, log = recording_signer(osslsigncode, keys)
-        signer_path = bin_folder + os.pathsep + os.environ["PATH"]
+        key = dict(PATH=bin_folder + os.pathsep + os.environ["PATH"], QUELVANE_SIGN_PKCS12=p12)
+        trusted = ("-CAfile", cert, "-TSA-CAfile", timestamps.cert)
 
-        def verify(path, trust=("-CAfile", cert)):
+        def verify(path, trust=trusted):
             return subprocess.run([osslsigncode, "verify", *trust, "-in", path],
                                   capture_output=True, text=True)
 
-        # A wrong password fails the step and leaves no program that could pass for signed.
-        code, output = package(script, release.folder, PATH=signer_path,
-                               QUELVANE_SIGN_PKCS12=p12, QUELVANE_SIGN_PASSWORD="not this")
+        def check_verified(path):
+            checked = verify(path)
+            assert checked.returncode == 0, path + ": " + checked.stdout + checked.stderr
+            assert "Timestamp Server Signature verification: ok" in checked.stdout, path
+
+        # A wrong password fails the step and leaves no program that could pass for signed;
+        # no timestamp server is asked unless one is named.
+        code, output = package(script, release.folder, QUELVANE_SIGN_PASSWORD="not this", **key)
         assert code != 0, output
         assert "not this" not in output, output
         for path in (release.exe, release.zip, release.setup):
             assert not os.path.exists(path), path + " left"
+        with open(log) as f:
+            assert "-ts" not in f.read().split(), "a timestamp server asked for"
 
         os.remove(log)
-        code, output = package(script, release.folder, PATH=signer_path,
-                               QUELVANE_SIGN_PKCS12=p12, QUELVANE_SIGN_PASSWORD=PASSWORD)
+        code, output = package(script, release.folder, QUELVANE_SIGN_PASSWORD=PASSWORD,
+                               QUELVANE_SIGN_TIMESTAMP_URL=timestamps.url, **key)
         assert code == 0, output
         assert signing_lines(output) == [SIGNED_LINE + p12], signing_lines(output)
         assert PASSWORD not in output, "password shown"
-        # quelvane.exe, the uninstaller and the setup program; never the password in argv.
+        # quelvane.exe, the uninstaller and the setup program, each timestamped; never the
+        # password among the arguments.
         with open(log) as f:
             calls = f.read().splitlines()
         assert len(calls) == 3 and all("-readpass" in call for call in calls), calls
+        assert all("-ts " + timestamps.url in call for call in calls), calls
         assert not any(PASSWORD in call for call in calls), "password on a command line"
+        assert timestamps.requests == 3, timestamps.requests
 
         for path in (release.exe, release.setup):
-            checked = verify(path)
-            assert checked.returncode == 0, path + ": " + checked.stdout + checked.stderr
+            check_verified(path)
             assert verify(flipped_copy(path, keys)).returncode != 0, path + ": change not seen"
         # Only the certificate given vouches for it, not the machine's authorities.
         assert verify(release.exe, trust=()).returncode != 0, "trusted without the certificate"
+        # Signing adds the signature and nothing else.
+        unsigned_copy = os.path.join(keys, "unsigned.exe")
+        subprocess.run([osslsigncode, "remove-signature", "-in", release.exe,
+                        "-out", unsigned_copy], check=True, capture_output=True)
+        assert read_bytes(unsigned_copy) == read_bytes(unsigned.exe), "signing changed the program"
         with zipfile.ZipFile(release.zip) as archive:
             assert archive.read("quelvane.exe") == read_bytes(release.exe), "zip's exe unsigned"
         # The loader keeps Microsoft's signature: it ships as the SDK has it.
         assert read_bytes(release.dll) == read_bytes(os.path.join(build, "WebView2Loader.dll"))
         check_sums(release)
 
-        check_installed_uninstaller(wine, release.setup, verify)
+        check_installed_uninstaller(wine, release.setup, check_verified)
 
 
 def main(argv):

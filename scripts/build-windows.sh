@@ -91,6 +91,8 @@ package_release() {
   rm -f "$build/windows-package/quelvane.exe" "$build"/quelvane-*-win64.zip \
     "$build"/quelvane-*-setup.exe "$build/SHA256SUMS"
   if [ -n "${QUELVANE_SIGN_PKCS12:-}" ]; then
+    # The signer runs in several folders of the build.
+    QUELVANE_SIGN_PKCS12=$(realpath -m "$QUELVANE_SIGN_PKCS12")
     echo "Signing quelvane.exe, uninstall.exe and the setup program with $QUELVANE_SIGN_PKCS12"
   else
     echo "Unsigned release: QUELVANE_SIGN_PKCS12 names no key"

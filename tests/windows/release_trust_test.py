@@ -45,7 +45,9 @@ def fresh_folder(build, name):
     folder = os.path.join(build, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    os.symlink(os.path.join(build, "webview2-sdk"), os.path.join(folder, "webview2-sdk"))
+    sdk = os.path.join(build, "webview2-sdk")
+    if os.path.isdir(sdk):  # else the package step restores one of its own
+        os.symlink(sdk, os.path.join(folder, "webview2-sdk"))
     return folder
 
 

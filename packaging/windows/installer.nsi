@@ -1,6 +1,7 @@
 ; The Quelvane setup program: installs the client into Program Files\Quelvane with a
 ; Start-menu shortcut and an entry among the installed programs; /S installs silently.
-; makensis gets VERSION (x.y.z), STAGE (folder of the files to install), ICON and OUTFILE.
+; makensis gets VERSION (x.y.z), STAGE (folder of the files to install), ICON and OUTFILE,
+; and SIGN, the command that signs a program when the release is given a key.
 
 Unicode true
 Target amd64-unicode
@@ -8,6 +9,13 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quelvane"
+
+; No file times go in, so that two builds of a commit give the same setup program.
+SetDateSave off
+; The uninstaller is signed as it is written into the setup program.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+!endif
 
 Name "Quelvane"
 OutFile "${OUTFILE}"

@@ -29,7 +29,7 @@ std::wstring WhatIsWrong(HRESULT code) {
            L"installed on this computer.";
   }
   std::wstring what = code == kBrowserKeptFailing ? L"stopped working several times in a row"
-                                                   : L"could not be started";
+                                                  : L"could not be started";
   return L"Quelvane cannot show the game: its browser " + what + L" (error " +
          Widen(CodeText(code)) + L").";
 }

@@ -158,7 +158,8 @@ std::map<backend::ViewId, View*>& ViewObjects() {
 
 class View final : public LayerObject<View, ICoreWebView2> {
  public:
-  explicit View(backend::ViewId view) : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {
+  explicit View(backend::ViewId view)
+      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {
     ViewObjects()[view] = this;
   }
 
@@ -395,8 +396,9 @@ HRESULT GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo
   if (versionInfo == nullptr) return E_POINTER;
   *versionInfo = nullptr;
   std::wstring version = backend::EngineVersion();
-  platform::Observer().OnCall(version.empty() ? "GetAvailableCoreWebView2BrowserVersionString -> none"
-                                              : "GetAvailableCoreWebView2BrowserVersionString");
+  platform::Observer().OnCall(version.empty()
+                                  ? "GetAvailableCoreWebView2BrowserVersionString -> none"
+                                  : "GetAvailableCoreWebView2BrowserVersionString");
   if (version.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   std::size_t bytes = (version.size() + 1) * sizeof(wchar_t);
   *versionInfo = static_cast<LPWSTR>(std::malloc(bytes));

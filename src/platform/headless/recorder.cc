@@ -144,10 +144,12 @@ void Recorder::OnSendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Add("WM_DESTROY");
       break;
     case WM_MOVE:
-      Add("WM_MOVE " + std::to_string(lParam & 0xFFFF) + "," + std::to_string((lParam >> 16) & 0xFFFF));
+      Add("WM_MOVE " + std::to_string(lParam & 0xFFFF) + "," +
+          std::to_string((lParam >> 16) & 0xFFFF));
       break;
     case WM_ACTIVATE:
-      Add("WM_ACTIVATE " + std::to_string(wParam & 0xFFFF) + ((wParam >> 16) != 0 ? " minimised" : ""));
+      Add("WM_ACTIVATE " + std::to_string(wParam & 0xFFFF) +
+          ((wParam >> 16) != 0 ? " minimised" : ""));
       break;
     case WM_SETFOCUS:
       Add("WM_SETFOCUS");

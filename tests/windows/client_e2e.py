@@ -140,6 +140,7 @@ class ClientUnderWine(unittest.TestCase):
 
         other = subprocess.Popen(["xmessage", "-name", "Other", "another window"],
                                  env=self.display.env)
+        self.addCleanup(other.wait)
         self.addCleanup(other.kill)
         self.display.until(lambda: self.display.run(
             "xdotool", "search", "--onlyvisible", "--name", "^Other$").stdout.strip(),
@@ -287,4 +288,5 @@ class ClientUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    # Arguments after the five name tests to run, as unittest takes them.
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)

@@ -8,6 +8,12 @@
 // Usage: window_probe --message-box TITLE TIMEOUT_MS
 //   Waits for a message box of that title, prints "text T" (its text, line ends as \n)
 //   and "owner CLASS" (the class of its owner window), then presses its OK button.
+// Usage: window_probe --texts TITLE TIMEOUT_MS
+//   Waits for a top-level window of that title, prints "text T" for each of its visible
+//   child windows that has a text.
+// Usage: window_probe --click TITLE BUTTON TIMEOUT_MS
+//   Waits for a visible, enabled button labelled BUTTON ("&" left out) in the top-level
+//   window of that title and clicks it.
 // Usage: window_probe --start-minimised PROGRAM
 //   Starts the program as a shortcut set to "Minimized" does (SW_SHOWMINNOACTIVE), with
 //   this process's standard handles, and exits with its exit code.
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +118,72 @@ int ReadMessageBox(const std::wstring& title, ULONGLONG deadline) {
   return 0;
 }
 
+HWND WaitForTopLevel(const std::wstring& title, ULONGLONG deadline) {
+  HWND window = nullptr;
+  while ((window = FindWindowW(nullptr, title.c_str())) == nullptr && GetTickCount64() < deadline) {
+    Sleep(50);
+  }
+  return window;
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[4096] = L"";
+  GetWindowTextW(window, text, 4096);
+  return text;
+}
+
+BOOL CALLBACK CollectVisible(HWND child, LPARAM data) {
+  if (IsWindowVisible(child)) reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> VisibleChildren(HWND window) {
+  std::vector<HWND> children;
+  EnumChildWindows(window, CollectVisible, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+int PrintTexts(const std::wstring& title, ULONGLONG deadline) {
+  HWND window = WaitForTopLevel(title, deadline);
+  if (window == nullptr) {
+    std::printf("no window\n");
+    return 1;
+  }
+  for (HWND child : VisibleChildren(window)) {
+    std::wstring text = TextOf(child);
+    if (!text.empty()) std::printf("text %s\n", Utf8(text).c_str());
+  }
+  return 0;
+}
+
+std::wstring WithoutAmpersands(std::wstring text) {
+  std::wstring plain;
+  for (wchar_t c : text) {
+    if (c != L'&') plain.push_back(c);
+  }
+  return plain;
+}
+
+int ClickButton(const std::wstring& title, const std::wstring& label, ULONGLONG deadline) {
+  for (;;) {
+    HWND window = FindWindowW(nullptr, title.c_str());
+    for (HWND child : window != nullptr ? VisibleChildren(window) : std::vector<HWND>()) {
+      wchar_t className[32] = L"";
+      GetClassNameW(child, className, 32);
+      if (lstrcmpiW(className, L"Button") == 0 && IsWindowEnabled(child) &&
+          WithoutAmpersands(TextOf(child)) == label) {
+        PostMessageW(child, BM_CLICK, 0, 0);
+        return 0;
+      }
+    }
+    if (GetTickCount64() > deadline) {
+      std::printf("no button\n");
+      return 1;
+    }
+    Sleep(50);
+  }
+}
+
 int StartMinimised(const char* program) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -138,6 +211,13 @@ int StartMinimised(const char* program) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--start-minimised") return StartMinimised(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--texts") {
+    return PrintTexts(Widen(argv[2]), GetTickCount64() + std::strtoul(argv[3], nullptr, 10));
+  }
+  if (argc == 5 && std::string(argv[1]) == "--click") {
+    return ClickButton(Widen(argv[2]), Widen(argv[3]),
+                       GetTickCount64() + std::strtoul(argv[4], nullptr, 10));
+  }
   if (argc == 4 && std::string(argv[1]) == "--message-box") {
     return ReadMessageBox(Widen(argv[2]), GetTickCount64() + std::strtoul(argv[3], nullptr, 10));
   }

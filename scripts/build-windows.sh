@@ -4,7 +4,8 @@
 # The release, quelvane-<version>-win64.zip and quelvane-<version>-setup.exe, comes out of
 # every build; the step "package" sets up, restores, configures and writes it alone.
 # Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build
-# package test.
+# package test. QUELVANE_GAME_HOST=<host> (for configure and package) builds a release that
+# opens the game's server; without it the host is the placeholder quelvane.example.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -76,7 +77,8 @@ configure() {
   sdk=$(restored_sdk_dir) || { echo "No restored WebView2 SDK; run restore first" >&2; exit 1; }
   cmake -S "$root" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQUELVANE_BUILD_TESTS=ON -DWEBVIEW2_SDK_DIR="$sdk"
+    -DCMAKE_BUILD_TYPE=Release -DQUELVANE_BUILD_TESTS=ON -DWEBVIEW2_SDK_DIR="$sdk" \
+    -DQUELVANE_GAME_HOST="${QUELVANE_GAME_HOST:-quelvane.example}"
 }
 
 build_all() {

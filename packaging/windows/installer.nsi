@@ -103,11 +103,11 @@ FunctionEnd
     ${IfThen} $0 == 0 ${|} ${Break} ${|}
     ${If} ${Silent}
       SetErrorLevel 2
-      Quit
+      Abort
     ${EndIf}
     ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Quelvane is running. Close it, then choose Retry to go on with the ${WHAT}, or Cancel to stop it." IDCANCEL`
       SetErrorLevel 1
-      Quit
+      Abort
     ${EndIf}
   ${Loop}
 !macroend

@@ -214,7 +214,9 @@ def check_nothing_changes_while_the_client_runs(wine, probe, setup, folder):
         assert code == 0, facts
         before = installed_files()
         uninstaller = INSTALL_DIR + r"\uninstall.exe"
-        for argv in ([setup, "/S"], [uninstaller, "/S", "_?=" + INSTALL_DIR]):
+        # "_?=" is seen only unquoted, and Wine quotes an argument with a space: the short
+        # name of the folder has none.
+        for argv in ([setup, "/S"], [uninstaller, "/S", r"_?=C:\PROGRA~1\Quelvane"]):
             ran = subprocess.run([wine] + argv, capture_output=True, timeout=wine_desktop.WAIT)
             assert ran.returncode == 2, "%s: %d" % (argv, ran.returncode)
             assert installed_files() == before, installed_files()
@@ -259,8 +261,8 @@ def check_interactive_setup(wine, probe_exe, setup):
         code, facts = wine_desktop.probe_window(display, wine, probe_exe)
         assert code == 0, "the client did not start: %r" % facts
         check_no_runtime_box(display, wine, probe_exe)
-        display.until(lambda: wine_desktop.probe_window(display, wine, probe_exe)[0] != 0,
-                      "the client to end")
+        display.until(lambda: display.run(wine, probe_exe, "DesktopApp", "Quelvane",
+                                          "300").returncode != 0, "the client to end")
     finally:
         if running.poll() is None:
             running.kill()
@@ -271,11 +273,10 @@ def check_interactive_setup(wine, probe_exe, setup):
         try:
             running = subprocess.Popen([wine, setup], env=display.env)
             click(wine, probe_exe, "Next >", "Install")
-            # Straight on to the last page: no runtime page stands in the way.
+            # Straight on to the last page: a runtime page would have no such box.
             click(wine, probe_exe, "Start Quelvane")
             click(wine, probe_exe, "Finish")
             assert running.wait(wine_desktop.WAIT) == 0
-            assert RUNTIME_PAGE not in page_texts(wine, probe_exe)
         finally:
             if running.poll() is None:
                 running.kill()

@@ -118,18 +118,37 @@ int ReadMessageBox(const std::wstring& title, ULONGLONG deadline) {
   return 0;
 }
 
-HWND WaitForTopLevel(const std::wstring& title, ULONGLONG deadline) {
-  HWND window = nullptr;
-  while ((window = FindWindowW(nullptr, title.c_str())) == nullptr && GetTickCount64() < deadline) {
-    Sleep(50);
-  }
-  return window;
-}
-
 std::wstring TextOf(HWND window) {
   wchar_t text[4096] = L"";
   GetWindowTextW(window, text, 4096);
   return text;
+}
+
+struct TitleSearch {
+  std::wstring title;
+  HWND found;
+};
+
+// NSIS ends its captions with a blank ("Quelvane Setup "): titles are compared without.
+BOOL CALLBACK MatchTitle(HWND window, LPARAM data) {
+  TitleSearch* search = reinterpret_cast<TitleSearch*>(data);
+  std::wstring text = TextOf(window);
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  if (text != search->title || !IsWindowVisible(window)) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND FindTopLevel(const std::wstring& title) {
+  TitleSearch search = {title, nullptr};
+  EnumWindows(MatchTitle, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForTopLevel(const std::wstring& title, ULONGLONG deadline) {
+  HWND window = nullptr;
+  while ((window = FindTopLevel(title)) == nullptr && GetTickCount64() < deadline) Sleep(50);
+  return window;
 }
 
 BOOL CALLBACK CollectVisible(HWND child, LPARAM data) {
@@ -166,7 +185,7 @@ std::wstring WithoutAmpersands(std::wstring text) {
 
 int ClickButton(const std::wstring& title, const std::wstring& label, ULONGLONG deadline) {
   for (;;) {
-    HWND window = FindWindowW(nullptr, title.c_str());
+    HWND window = FindTopLevel(title);
     for (HWND child : window != nullptr ? VisibleChildren(window) : std::vector<HWND>()) {
       wchar_t className[32] = L"";
       GetClassNameW(child, className, 32);

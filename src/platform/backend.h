@@ -70,9 +70,10 @@ Rect ClientRect(WindowId window);
 // queue (e.g. close -> WM_DESTROY -> quit message), so check after every event.
 void WaitForEvents();
 
-// Shows a modal message box with only an OK button and returns once it is dismissed.
-// Also called when Init() failed: then the backend writes caption and text to stderr.
-void ShowMessageBox(const std::wstring& text, const std::wstring& caption);
+// Shows a modal message box with only an OK button, above `owner` (0: none), and returns
+// once it is dismissed. Also called when Init() failed: then the backend writes caption
+// and text to stderr.
+void ShowMessageBox(WindowId owner, const std::wstring& text, const std::wstring& caption);
 
 // Prepares the browser engine (profile folders and the like). Returns 0 on success or a
 // failure code (an HRESULT value) that the core hands to the environment handler.

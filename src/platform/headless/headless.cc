@@ -295,7 +295,7 @@ void WaitForEvents() {
   }
 }
 
-void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
+void ShowMessageBox(WindowId, const std::wstring& text, const std::wstring& caption) {
   Record("ShowMessageBox \"" + headless::LogText(text) + "\" \"" + headless::LogText(caption) +
          "\"");
   if (!S().setup.display) {

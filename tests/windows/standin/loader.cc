@@ -21,7 +21,7 @@ HRESULT CheckApartment() {
 }  // namespace
 
 STDAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
-                                                     LPWSTR* versionInfo) {
+                                                    LPWSTR* versionInfo) {
   Record("GetAvailableCoreWebView2BrowserVersionString folder=" + Text(browserExecutableFolder));
   if (versionInfo == nullptr) return E_POINTER;
   *versionInfo = nullptr;
@@ -75,8 +75,9 @@ STDAPI CreateCoreWebView2Environment(
                                                   environmentCreatedHandler);
 }
 
-STDAPI GetAvailableCoreWebView2BrowserVersionStringWithOptions(
-    PCWSTR browserExecutableFolder, ICoreWebView2EnvironmentOptions*, LPWSTR* versionInfo) {
+STDAPI GetAvailableCoreWebView2BrowserVersionStringWithOptions(PCWSTR browserExecutableFolder,
+                                                               ICoreWebView2EnvironmentOptions*,
+                                                               LPWSTR* versionInfo) {
   return GetAvailableCoreWebView2BrowserVersionString(browserExecutableFolder, versionInfo);
 }
 

@@ -9,37 +9,36 @@
 #include "standin.h"
 
 // A method the client does not use.
-#define STANDIN_NOT_USED(Name, Params)                  \
-  HRESULT STDMETHODCALLTYPE Name Params override {      \
-    Record(#Name " -> E_NOTIMPL");                      \
-    return E_NOTIMPL;                                   \
+#define STANDIN_NOT_USED(Name, Params)             \
+  HRESULT STDMETHODCALLTYPE Name Params override { \
+    Record(#Name " -> E_NOTIMPL");                 \
+    return E_NOTIMPL;                              \
   }
 
 // An event: its handlers are kept (and raised where the stand-in raises it).
-#define STANDIN_EVENT(Name, Handler)                                                       \
-  HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token)    \
-      override {                                                                           \
-    return events.Of(#Name).Add(handler, token);                                           \
-  }                                                                                        \
-  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {         \
-    return events.Of(#Name).Remove(token);                                                 \
+#define STANDIN_EVENT(Name, Handler)                                                               \
+  HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
+    return events.Of(#Name).Add(handler, token);                                                   \
+  }                                                                                                \
+  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
+    return events.Of(#Name).Remove(token);                                                         \
   }
 
 // A setting that the stand-in keeps and records.
-#define STANDIN_SETTING(Name, Initial)                                     \
- public:                                                                   \
-  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override {             \
-    if (value == nullptr) return E_POINTER;                                \
-    *value = Name;                                                         \
-    return S_OK;                                                           \
-  }                                                                        \
-  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {              \
-    Record("put_" #Name " " + std::to_string(value));                      \
-    Name = value;                                                          \
-    return S_OK;                                                           \
-  }                                                                        \
-                                                                           \
- private:                                                                  \
+#define STANDIN_SETTING(Name, Initial)                         \
+ public:                                                       \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override { \
+    if (value == nullptr) return E_POINTER;                    \
+    *value = Name;                                             \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {  \
+    Record("put_" #Name " " + std::to_string(value));          \
+    Name = value;                                              \
+    return S_OK;                                               \
+  }                                                            \
+                                                               \
+ private:                                                      \
   BOOL Name = Initial;
 
 namespace standin {
@@ -93,7 +92,8 @@ class ProcessFailedArgs final
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
       : ComObject(IID_ICoreWebView2ProcessFailedEventArgs), kind(kind) {}
 
-  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
+  HRESULT STDMETHODCALLTYPE
+  get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
     if (value == nullptr) return E_POINTER;
     *value = kind;
     return S_OK;

@@ -4,9 +4,8 @@
 #ifndef QUELVANE_TESTS_WINDOWS_STANDIN_STANDIN_H_
 #define QUELVANE_TESTS_WINDOWS_STANDIN_STANDIN_H_
 
-#include <windows.h>
-
 #include <WebView2.h>
+#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -33,10 +32,10 @@ std::string RectText(const RECT& rect);
 // ---- The test's choices (mode.cc), read once from the environment --------------------
 
 enum class Runtime {
-  Installed,          // everything works
-  Missing,            // no runtime: the loader finds no version and creates nothing
-  EnvironmentFails,   // the environment handler gets E_ACCESSDENIED and no object
-  ControllerFails,    // the controller handler gets E_FAIL and no object
+  Installed,         // everything works
+  Missing,           // no runtime: the loader finds no version and creates nothing
+  EnvironmentFails,  // the environment handler gets E_ACCESSDENIED and no object
+  ControllerFails,   // the controller handler gets E_FAIL and no object
 };
 
 struct ProcessFailure {

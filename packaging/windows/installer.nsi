@@ -1,7 +1,5 @@
 ; The Quelvane setup program: installs the client into Program Files\Quelvane with a
 ; Start-menu shortcut and an entry among the installed programs; /S installs silently.
-; It tells the player when the WebView2 runtime is missing, offers to start the client at
-; the end, and neither installs nor uninstalls while the client runs.
 ; makensis gets VERSION (x.y.z), STAGE (folder of the files to install), ICON and OUTFILE.
 
 Unicode true
@@ -39,7 +37,9 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Quelvane setup"
 VIAddVersionKey "LegalCopyright" "Quelvane developers"
 
-; The last page offers to start the client, in the install folder where its config.ini is.
+; The pages: the folder, the WebView2 runtime when it is missing, the files, and a last
+; page that offers to start the client, in the install folder where its config.ini is.
+; Neither the setup nor the uninstaller goes on while the client runs.
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quelvane"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartClient

@@ -31,6 +31,15 @@ bool RegisterMainWindowClass(HINSTANCE hInstance) {
   return RegisterClassExW(&wcex) != 0;
 }
 
+// What the browser needs to hear of its window besides the size.
+void FollowWindowState(HWND hWnd, WPARAM sizeType) {
+  // Hidden while minimised, so that the page rests; shown again with the window.
+  bool minimised = sizeType == SIZE_MINIMIZED;
+  if (minimised) SetBrowserVisible(false);
+  ResizeBrowser(hWnd);
+  if (!minimised) SetBrowserVisible(true);
+}
+
 }  // namespace
 
 HWND CreateMainWindow(HINSTANCE hInstance, const std::wstring& title, int width, int height) {
@@ -57,19 +66,6 @@ int RunMessageLoop() {
   }
   return static_cast<int>(msg.wParam);
 }
-
-namespace {
-
-// What the browser needs to hear of its window besides the size.
-void FollowWindowState(HWND hWnd, WPARAM sizeType) {
-  // Hidden while minimised, so that the page rests; shown again with the window.
-  bool minimised = sizeType == SIZE_MINIMIZED;
-  if (minimised) SetBrowserVisible(false);
-  ResizeBrowser(hWnd);
-  if (!minimised) SetBrowserVisible(true);
-}
-
-}  // namespace
 
 LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -9,6 +9,7 @@
 
 #include "client_run.h"
 #include "platform/backend.h"
+#include "platform/com_object.h"
 #include "platform/com_ref.h"
 #include "platform/common/core.h"
 #include "platform/common/module.h"
@@ -271,19 +272,11 @@ TEST(PlatformCore, NewViewSettingsAreWebView2sDefaultsEverywhere) {
 }
 
 // A ProcessFailed handler that notes the kind it heard, under its name.
-class NotingFailureHandler final : public ICoreWebView2ProcessFailedEventHandler {
+class NotingFailureHandler final
+    : public ComObject<NotingFailureHandler, ICoreWebView2ProcessFailedEventHandler> {
  public:
-  explicit NotingFailureHandler(const char* name) : name(name) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
+  explicit NotingFailureHandler(const char* name)
+      : ComObject(IID_ICoreWebView2ProcessFailedEventHandler), name(name) {}
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*,
                                    ICoreWebView2ProcessFailedEventArgs* args) override {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
@@ -293,9 +286,9 @@ class NotingFailureHandler final : public ICoreWebView2ProcessFailedEventHandler
   }
 
  private:
+  friend ComObject;
   ~NotingFailureHandler() = default;
   const char* name;
-  ULONG refs = 1;
 };
 
 std::string Hresult(HRESULT code) { return std::to_string(static_cast<unsigned>(code)); }

@@ -5,7 +5,8 @@
 # SHA256SUMS, comes out of every build; the step "package" sets up, restores, configures and
 # writes it alone, signed when QUELVANE_SIGN_PKCS12 names a key (docs/windows.md).
 # Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build
-# package test.
+# package test. QUELVANE_GAME_HOST=<host> (for configure and package) builds a release that
+# opens the game's server; without it the host is the placeholder quelvane.example.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # QUELVANE_WINDOWS_BUILD names another build folder (the release tests build a second one).
@@ -78,7 +79,8 @@ configure() {
   sdk=$(restored_sdk_dir) || { echo "No restored WebView2 SDK; run restore first" >&2; exit 1; }
   cmake -S "$root" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQUELVANE_BUILD_TESTS=ON -DWEBVIEW2_SDK_DIR="$sdk"
+    -DCMAKE_BUILD_TYPE=Release -DQUELVANE_BUILD_TESTS=ON -DWEBVIEW2_SDK_DIR="$sdk" \
+    -DQUELVANE_GAME_HOST="${QUELVANE_GAME_HOST:-quelvane.example}"
 }
 
 build_all() {

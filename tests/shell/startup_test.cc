@@ -32,6 +32,7 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   const std::vector<std::string> expected = {
+      "CoInitializeEx 2",
       "LoadIconW 101",
       "LoadCursorW arrow",
       "LoadIconW 101",
@@ -42,7 +43,10 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "WM_CREATE",
       "WM_SIZE 0 1210x681",
       "ShowWindow 10",
+      "WM_ACTIVATE 1",
+      "WM_SETFOCUS",
       "UpdateWindow",
+      "GetAvailableCoreWebView2BrowserVersionString",
       "CreateCoreWebView2EnvironmentWithOptions null null null handler",
       "GetMessageW",
       "TranslateMessage completion",
@@ -59,17 +63,21 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "put_IsScriptEnabled TRUE",
       "put_AreDefaultScriptDialogsEnabled TRUE",
       "put_IsWebMessageEnabled TRUE",
+      "add_ProcessFailed handler -> token 1",
       "GetClientRect -> 0,0,1210,681",
       "put_Bounds 0,0,1210,681",
       "Navigate " + DefaultUrl(),
+      "MoveFocus 0",
       "ControllerCompletedHandler released -> 0",
       "GetMessageW",
       "user close",
       "WM_CLOSE",
       "DestroyWindow",
       "WM_DESTROY",
+      "Close",
       "PostQuitMessage 0",
       "GetMessageW -> WM_QUIT 0",
+      "CoUninitialize",
   };
   EXPECT_EQ(CoreCalls(run.log), expected);
   // The settings are settled before anything of the window exists.

@@ -4,6 +4,8 @@
 #ifndef QUELVANE_PLATFORM_COMMON_OBSERVER_H_
 #define QUELVANE_PLATFORM_COMMON_OBSERVER_H_
 
+#include <cstdint>
+
 #include "platform/webview2.h"
 #include "platform/win32.h"
 
@@ -62,6 +64,14 @@ class CallObserver {
   virtual void OnPut(const char* /*property*/, BOOL /*value*/) {}
   virtual void OnPutBounds(const RECT& /*bounds*/) {}
   virtual void OnNavigate(LPCWSTR /*uri*/) {}
+  // A call without arguments worth more than its name ("Close", "Reload", "CoUninitialize").
+  virtual void OnCall(const char* /*name*/) {}
+  virtual void OnMoveFocus(int /*reason*/) {}
+  virtual void OnCoInitializeEx(DWORD /*coInit*/) {}
+  virtual void OnAddProcessFailed(bool /*handler*/, std::int64_t /*token*/) {}
+  virtual void OnRemoveProcessFailed(std::int64_t /*token*/, bool /*found*/) {}
+  // ProcessFailed about to be raised with `kind` to `handlers` registered handlers.
+  virtual void OnProcessFailedRaised(int /*kind*/, int /*handlers*/) {}
 };
 
 // The observer of every later call; null installs none. The observer must outlive the

@@ -1,7 +1,11 @@
 // The WebView2 objects of the layer (environment, controller, view, settings) over the
-// backend's web view, and environment creation with its completion posted to the queue.
+// backend's web view, environment creation with its completion posted to the queue, and
+// ProcessFailed raised from the queue when the backend reports a process gone.
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/com_ref.h"
 #include "platform/common/com.h"
@@ -19,6 +23,10 @@ const IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler = {
     0x51756c01, 0x0005, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 5}};
 const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
     0x51756c01, 0x0006, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 6}};
+const IID IID_ICoreWebView2ProcessFailedEventHandler = {
+    0x51756c01, 0x0007, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 7}};
+const IID IID_ICoreWebView2ProcessFailedEventArgs = {
+    0x51756c01, 0x0008, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 8}};
 
 namespace platform {
 namespace {
@@ -120,10 +128,40 @@ class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
   BOOL messages = backend::kNewViewSettings.webMessages ? TRUE : FALSE;
 };
 
+class ProcessFailedArgs final
+    : public LayerObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : LayerObject("ICoreWebView2ProcessFailedEventArgs", IID_ICoreWebView2ProcessFailedEventArgs),
+        kind(kind) {}
+
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = kind;
+    return S_OK;
+  }
+
+ private:
+  friend ComObject;
+  ~ProcessFailedArgs() = default;
+
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+class View;
+
+// The views alive, by their backend id, for the backend's reports about their processes.
+std::map<backend::ViewId, View*>& ViewObjects() {
+  static NoDestructor<std::map<backend::ViewId, View*>> views;
+  return *views.get();
+}
+
 class View final : public LayerObject<View, ICoreWebView2> {
  public:
   explicit View(backend::ViewId view)
-      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {}
+      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {
+    ViewObjects()[view] = this;
+  }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     Observer().OnGet("get_Settings");
@@ -140,14 +178,67 @@ class View final : public LayerObject<View, ICoreWebView2> {
     backend::Navigate(view, uri);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    Observer().OnCall("Reload");
+    if (!IsLive(view)) return E_FAIL;
+    backend::Reload(view);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    Observer().OnAddProcessFailed(handler != nullptr, nextToken);
+    if (handler == nullptr || token == nullptr) return E_POINTER;
+    token->value = nextToken++;
+    processFailed.push_back(Registration{token->value, {}});
+    processFailed.back().handler = handler;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    for (auto it = processFailed.begin(); it != processFailed.end(); ++it) {
+      if (it->token != token.value) continue;
+      Observer().OnRemoveProcessFailed(token.value, true);
+      processFailed.erase(it);
+      return S_OK;
+    }
+    Observer().OnRemoveProcessFailed(token.value, false);
+    return S_OK;
+  }
+
+  // Invokes every handler registered now, in the order of registration; each may remove
+  // itself or release the view meanwhile.
+  void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    Observer().OnProcessFailedRaised(kind, static_cast<int>(processFailed.size()));
+    ComRef<ICoreWebView2> self;
+    self = this;
+    std::vector<Registration> handlers = processFailed;
+    ComRef<ICoreWebView2ProcessFailedEventArgs> args;
+    Adopt(&args, new ProcessFailedArgs(kind));
+    for (Registration& registration : handlers) registration.handler->Invoke(this, args.Get());
+  }
 
  private:
   friend ComObject;
-  ~View() = default;
+  ~View() { ViewObjects().erase(view); }
+
+  struct Registration {
+    std::int64_t token;
+    ComRef<ICoreWebView2ProcessFailedEventHandler> handler;
+  };
 
   backend::ViewId view;
   ComRef<ICoreWebView2Settings> settings;
+  std::vector<Registration> processFailed;
+  std::int64_t nextToken = 1;
 };
+
+// Raises ProcessFailed on the view from the message loop, as the runtime does, if the view
+// is still there by then.
+void PostProcessFailed(backend::ViewId view, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  PostCompletion([view, kind] {
+    auto found = ViewObjects().find(view);
+    if (found != ViewObjects().end()) found->second->RaiseProcessFailed(kind);
+  });
+}
 
 class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {
  public:
@@ -164,6 +255,7 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT rect) override {
     Observer().OnPutBounds(rect);
+    if (closed) return kClosed;
     bounds = rect;
     backend::Rect placed;
     placed.left = static_cast<int>(rect.left);
@@ -176,21 +268,62 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
     Observer().OnGet("get_CoreWebView2");
     if (out == nullptr) return E_POINTER;
+    if (closed) return kClosed;
     coreView->AddRef();
     *out = coreView.Get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = visible;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) override {
+    Observer().OnPut("put_IsVisible", isVisible);
+    if (closed) return kClosed;
+    visible = isVisible ? TRUE : FALSE;
+    if (IsLive(view)) backend::SetWebViewVisible(view, visible != FALSE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    Observer().OnMoveFocus(reason);
+    if (closed) return kClosed;
+    if (IsLive(view)) backend::FocusWebView(view);
+    return S_OK;
+  }
+  // The backend's popups (lists, input methods) follow their window by themselves.
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    Observer().OnCall("NotifyParentWindowPositionChanged");
+    return closed ? kClosed : S_OK;
+  }
+  // The web view goes at once; the objects stay until their last reference.
+  HRESULT STDMETHODCALLTYPE Close() override {
+    Observer().OnCall("Close");
+    if (closed) return S_OK;
+    closed = true;
+    DropView();
     return S_OK;
   }
 
  private:
   friend ComObject;
+  // What a closed controller answers, as WebView2 does.
+  static constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
   // The web view goes with its controller; the view object may outlive both.
   ~Controller() {
+    if (!closed) DropView();
+  }
+
+  void DropView() {
     LiveViews().erase(view);
     backend::DestroyWebView(view);
   }
 
   backend::ViewId view;
   RECT bounds{};
+  BOOL visible = TRUE;
+  bool closed = false;
   ComRef<ICoreWebView2> coreView;
 };
 
@@ -247,6 +380,32 @@ void InvokeEnvironment(EnvironmentHandler& handler) {
 
 }  // namespace
 }  // namespace platform
+
+void core::OnRenderProcessExited(backend::ViewId view) {
+  platform::PostProcessFailed(view, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+}
+
+void core::OnBrowserProcessExited() {
+  for (const auto& entry : platform::ViewObjects()) {
+    platform::PostProcessFailed(entry.first,
+                                COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  }
+}
+
+HRESULT GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo) {
+  if (versionInfo == nullptr) return E_POINTER;
+  *versionInfo = nullptr;
+  std::wstring version = backend::EngineVersion();
+  platform::Observer().OnCall(version.empty()
+                                  ? "GetAvailableCoreWebView2BrowserVersionString -> none"
+                                  : "GetAvailableCoreWebView2BrowserVersionString");
+  if (version.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  std::size_t bytes = (version.size() + 1) * sizeof(wchar_t);
+  *versionInfo = static_cast<LPWSTR>(std::malloc(bytes));
+  if (*versionInfo == nullptr) return static_cast<HRESULT>(0x8007000E);  // E_OUTOFMEMORY
+  std::memcpy(*versionInfo, version.c_str(), bytes);
+  return S_OK;
+}
 
 // Folders and options are the platform's own choice on Linux: the profile lives in the
 // user's XDG folders whatever is passed.

@@ -199,6 +199,7 @@ class IniFile {
   std::string filePath;
   std::string commentDelimiter;
   std::string errMsg;
+  bool utf8ByteOrderMark = false;  // the loaded file began with one; a save writes it back
 };
 
 }  // namespace inifile

@@ -1,5 +1,5 @@
 // Replacing a file's whole content safely on Windows: a temporary file created exclusively
-// beside the target, written in the text form of Windows, flushed, then moved over it.
+// beside the target, written in the text form of Windows, flushed, then put in its place.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -78,6 +78,16 @@ bool WriteFlushClose(HANDLE file, const std::string& text) {
   return CloseHandle(file) && written;
 }
 
+// An existing file is replaced by ReplaceFileW, which gives the new file the old one's
+// security descriptor, attributes and streams; a new file is moved into place.
+bool PutInPlace(const std::wstring& tempPath, const std::wstring& target, bool exists) {
+  if (exists) {
+    return ReplaceFileW(target.c_str(), tempPath.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                        nullptr, nullptr) != 0;
+  }
+  return MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 }  // namespace
 
 // A read-only target, or one this user may not write, stays as it is; so does a folder.
@@ -93,9 +103,7 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
   std::wstring tempPath;
   HANDLE file = CreateTemp(target, &tempPath);
   if (file == INVALID_HANDLE_VALUE) return OpenFailure(path, errMsg);
-  if (!WriteFlushClose(file, text) ||
-      !MoveFileExW(tempPath.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!WriteFlushClose(file, text) || !PutInPlace(tempPath, target, exists)) {
     DeleteFileW(tempPath.c_str());
     return WriteFailure(path, errMsg);
   }

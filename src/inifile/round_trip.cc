@@ -15,6 +15,7 @@ constexpr char kHoldsDelimiter[] = "holds the comment delimiter";
 constexpr char kReadsAsComment[] = "reads back as a comment line";
 constexpr char kUnreadable[] = "does not read back";
 constexpr char kReadsOtherwise[] = "reads back as another text";
+constexpr char kLikeMark[] = "begins like a byte-order mark";
 constexpr char kNoHeader[] = "the unnamed section has no header line";
 
 bool HasByte(std::string_view text, char c) {
@@ -62,6 +63,7 @@ const char* KeyReason(std::string_view key, std::string_view delimiter) {
   if (const char* reason = OneLineReason(key)) return reason;
   if (HasByte(key, '=')) return "holds =";
   if (!key.empty() && key.front() == '[') return "begins with [";
+  if (BeginsLikeByteOrderMark(key)) return kLikeMark;
   return Holds(key, delimiter) ? kHoldsDelimiter : nullptr;
 }
 
@@ -98,6 +100,11 @@ TextFault ExplainEntry(std::string_view line, const std::string& key, const std:
 }
 
 }  // namespace
+
+bool BeginsLikeByteOrderMark(std::string_view text) {
+  return HasPrefix(text, kUtf8ByteOrderMark) || HasPrefix(text, "\xFF\xFE") ||
+         HasPrefix(text, "\xFE\xFF");
+}
 
 void AppendHeaderLine(const std::string& name, const std::string& rightComment,
                       const std::string& delimiter, std::string* text) {
@@ -144,9 +151,10 @@ LineReading ReadLine(std::string_view line, std::string_view delimiter) {
   return read;
 }
 
+// Only a line feed ends the reader's line; a carriage return inside one stays in it.
 TextFault CheckWrittenHeader(std::string_view line, const std::string& name,
                              const std::string& rightComment, const std::string& delimiter) {
-  if (!HasLineBreak(line)) {
+  if (!HasByte(line, '\n')) {
     LineReading read = ReadLine(line, delimiter);
     if (read.kind == LineReading::kHeader && read.name == name &&
         read.rightComment == rightComment) {
@@ -158,7 +166,7 @@ TextFault CheckWrittenHeader(std::string_view line, const std::string& name,
 
 TextFault CheckWrittenEntry(std::string_view line, const std::string& key, const std::string& value,
                             const std::string& rightComment, const std::string& delimiter) {
-  if (!HasLineBreak(line)) {
+  if (!HasByte(line, '\n')) {
     LineReading read = ReadLine(line, delimiter);
     if (read.kind == LineReading::kEntry && read.name == key && read.value == value &&
         read.rightComment == rightComment) {
@@ -172,6 +180,10 @@ TextFault CheckHeader(const std::string& name, const std::string& rightComment,
                       const std::string& delimiter) {
   std::string line;
   AppendHeaderLine(name, rightComment, delimiter, &line);
+  // A carriage return of the caller's is refused as a line break all the same.
+  if (HasLineBreak(name) || HasLineBreak(rightComment)) {
+    return ExplainHeader(line, name, rightComment, delimiter);
+  }
   return CheckWrittenHeader(line, name, rightComment, delimiter);
 }
 
@@ -179,6 +191,10 @@ TextFault CheckEntry(const std::string& key, const std::string& value,
                      const std::string& rightComment, const std::string& delimiter) {
   std::string line;
   AppendEntryLine(key, value, rightComment, delimiter, &line);
+  if (HasLineBreak(key) || HasLineBreak(value) || HasLineBreak(rightComment) ||
+      BeginsLikeByteOrderMark(key)) {
+    return ExplainEntry(line, key, value, rightComment, delimiter);
+  }
   return CheckWrittenEntry(line, key, value, rightComment, delimiter);
 }
 
@@ -191,6 +207,7 @@ TextFault CheckCommentLines(std::string_view comment, const std::string& delimit
     if (!line.empty()) {
       if (Trimmed(line).size() != line.size()) return {"comment", kBlankAtEnd};
       if (!HasPrefix(line, delimiter)) return {"comment", "not a comment line"};
+      if (BeginsLikeByteOrderMark(line)) return {"comment", kLikeMark};
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -38,12 +38,15 @@ struct TextFault {
 };
 
 // The header line of a named section, and an entry line, with the texts they would hold:
-// written as the writer writes them, then read.
+// written as the writer writes them, then read. A carriage return in a text is refused too,
+// since other programs, and text mode on Windows, end a line there; so is a key that would
+// begin the file like a byte-order mark, wherever it stands.
 TextFault CheckHeader(const std::string& name, const std::string& rightComment,
                       const std::string& delimiter);
 TextFault CheckEntry(const std::string& key, const std::string& value,
                      const std::string& rightComment, const std::string& delimiter);
-// As above, for a line the writer has just written (`line`, without its line feed).
+// As above, for a line the writer has just written (`line`, without its line feed), by the
+// reader's rules alone: a carriage return inside a line stays in it.
 TextFault CheckWrittenHeader(std::string_view line, const std::string& name,
                              const std::string& rightComment, const std::string& delimiter);
 TextFault CheckWrittenEntry(std::string_view line, const std::string& key, const std::string& value,
@@ -57,6 +60,9 @@ TextFault CheckCommentLines(std::string_view comment, const std::string& delimit
 TextFault CheckNoLineBreak(std::string_view text, const char* field);
 // A text of one line that must come back untrimmed: a line break, or a blank at an end.
 TextFault CheckOneLine(const std::string& text, const char* field);
+// Whether a text begins with the bytes of a UTF-8 or UTF-16 byte-order mark. On a file's
+// first line a load would drop or refuse them, so keys and comment lines may not begin so.
+bool BeginsLikeByteOrderMark(std::string_view text);
 // The unnamed section has no header line: its comments would come back on what follows.
 TextFault CheckUnnamedSection(const std::string& comment, const std::string& rightComment);
 

@@ -61,6 +61,16 @@ TextFault PlaceFault(const IniSection& section, size_t position, size_t firstOfN
   return {};
 }
 
+// Where a save's text begins with what a load takes for a byte-order mark: the first text
+// written, from a section that its setters did not check (as a key changed in place).
+TextFault MarkFault(const IniSection& section, const IniItem** faulty) {
+  constexpr char kReason[] = "begins like a byte-order mark";
+  if (!section.comment.empty()) return {"comment", kReason};
+  if (!section.name.empty()) return {"section name", kReason};
+  *faulty = &section.items.front();
+  return {section.items.front().comment.empty() ? "key" : "comment", kReason};
+}
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 int SaveRefused(const TextFault& fault, const IniSection& section, const IniItem* item,
@@ -114,13 +124,19 @@ int IniFile::SaveTo(const std::string& path) {
   std::string text;
   text.reserve(size);
   if (utf8ByteOrderMark) text.append(kUtf8ByteOrderMark);
+  const size_t start = text.size();
   for (size_t i = 0; i < sections.size(); ++i) {
     const IniSection& section = *sections[i];
     size_t first = i;
     index->FindSection(section.name, &first);
     const IniItem* faulty = nullptr;
     TextFault fault = PlaceFault(section, i, first);
+    size_t before = text.size();
     if (!fault) fault = AppendSection(section, commentDelimiter, &text, &faulty);
+    if (!fault && before == start && text.size() > start &&
+        BeginsLikeByteOrderMark(std::string_view(text).substr(start))) {
+      fault = MarkFault(section, &faulty);
+    }
     if (fault) return SaveRefused(fault, section, faulty, &errMsg);
   }
   return ReplaceFileContent(path, text, &errMsg);

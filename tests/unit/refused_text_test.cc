@@ -42,6 +42,8 @@ TEST(RefusedTexts, EachReasonNamesTheFieldAndChangesNothing) {
        "invalid text in key: begins with ["},
       {"#", [](IniFile* d) { return d->SetValue("s", "#k", "v", ""); },
        "invalid text in key: holds the comment delimiter"},
+      {"#", [](IniFile* d) { return d->SetValue("", "\xEF\xBB\xBFk", "v", ""); },
+       "invalid text in key: begins like a byte-order mark"},
       {"#", [](IniFile* d) { return d->SetStringValue("s", "k", "a#b"); },
        "invalid text in value: holds the comment delimiter"},
       {"//", [](IniFile* d) { return d->SetStringValue("s", "url", "http://h/p"); },
@@ -123,6 +125,11 @@ TEST(RefusedTexts, SaveChecksTheWholeDocumentFirst) {
        "invalid text in section name of section \"\": unnamed section not first"},
       {[](IniFile* d) { d->FindSection("")->rightComment = "top"; },
        "invalid text in right comment of section \"\": the unnamed section has no header line"},
+      // The file's first bytes would load as UTF-16's mark.
+      {[](IniFile* d) {
+         d->FindSection("")->items.push_back({"\xFF\xFEk", "v", "", ""});
+       },
+       "invalid text in key of section \"\", key \"\xFF\xFEk\": begins like a byte-order mark"},
       {[](IniFile* d) { d->FindSection("t")->comment = "#x"; },
        "invalid text in comment of section \"t\": no line break at its end"},
   };

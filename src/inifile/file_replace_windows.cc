@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
@@ -78,14 +79,29 @@ bool WriteFlushClose(HANDLE file, const std::string& text) {
   return CloseHandle(file) && written;
 }
 
-// An existing file is replaced by ReplaceFileW, which gives the new file the old one's
-// security descriptor, attributes and streams; a new file is moved into place.
-bool PutInPlace(const std::wstring& tempPath, const std::wstring& target, bool exists) {
-  if (exists) {
-    return ReplaceFileW(target.c_str(), tempPath.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
-                        nullptr, nullptr) != 0;
+// The attributes a file keeps through a save; read-only targets are refused before.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE;
+
+// The new file gets the old one's access rights (its DACL, inherited or its own) and its
+// attributes before it takes the old one's place. ReplaceFileW would do it on Windows, but
+// not under Wine, which also leaves a file of its own behind when it fails. A file system
+// that keeps no security descriptor has none to give.
+bool CopyAccessAndAttributes(const std::wstring& target, DWORD attributes,
+                             const std::wstring& tempPath) {
+  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityW(target.c_str(), what, nullptr, 0, &needed);
+  if (needed > 0) {
+    std::vector<char> descriptor(needed);
+    if (GetFileSecurityW(target.c_str(), what, descriptor.data(), needed, &needed) &&
+        !SetFileSecurityW(tempPath.c_str(), what, descriptor.data())) {
+      return false;
+    }
   }
-  return MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  DWORD kept = attributes & kKeptAttributes;
+  return kept == 0 || SetFileAttributesW(tempPath.c_str(), kept);
 }
 
 }  // namespace
@@ -103,7 +119,10 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
   std::wstring tempPath;
   HANDLE file = CreateTemp(target, &tempPath);
   if (file == INVALID_HANDLE_VALUE) return OpenFailure(path, errMsg);
-  if (!WriteFlushClose(file, text) || !PutInPlace(tempPath, target, exists)) {
+  if (!WriteFlushClose(file, text) ||
+      (exists && !CopyAccessAndAttributes(target, attributes, tempPath)) ||
+      !MoveFileExW(tempPath.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(tempPath.c_str());
     return WriteFailure(path, errMsg);
   }

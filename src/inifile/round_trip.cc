@@ -106,6 +106,8 @@ bool BeginsLikeByteOrderMark(std::string_view text) {
          HasPrefix(text, "\xFE\xFF");
 }
 
+TextFault LikeByteOrderMark(const char* field) { return {field, kLikeMark}; }
+
 void AppendHeaderLine(const std::string& name, const std::string& rightComment,
                       const std::string& delimiter, std::string* text) {
   text->push_back('[');

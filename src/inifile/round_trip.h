@@ -63,6 +63,8 @@ TextFault CheckOneLine(const std::string& text, const char* field);
 // Whether a text begins with the bytes of a UTF-8 or UTF-16 byte-order mark. On a file's
 // first line a load would drop or refuse them, so keys and comment lines may not begin so.
 bool BeginsLikeByteOrderMark(std::string_view text);
+// The fault of a text in `field` that begins the file so.
+TextFault LikeByteOrderMark(const char* field);
 // The unnamed section has no header line: its comments would come back on what follows.
 TextFault CheckUnnamedSection(const std::string& comment, const std::string& rightComment);
 

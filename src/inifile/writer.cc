@@ -64,11 +64,10 @@ TextFault PlaceFault(const IniSection& section, size_t position, size_t firstOfN
 // Where a save's text begins with what a load takes for a byte-order mark: the first text
 // written, from a section that its setters did not check (as a key changed in place).
 TextFault MarkFault(const IniSection& section, const IniItem** faulty) {
-  constexpr char kReason[] = "begins like a byte-order mark";
-  if (!section.comment.empty()) return {"comment", kReason};
-  if (!section.name.empty()) return {"section name", kReason};
+  if (!section.comment.empty()) return LikeByteOrderMark("comment");
+  if (!section.name.empty()) return LikeByteOrderMark("section name");
   *faulty = &section.items.front();
-  return {section.items.front().comment.empty() ? "key" : "comment", kReason};
+  return LikeByteOrderMark(section.items.front().comment.empty() ? "key" : "comment");
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -77,7 +77,9 @@ TEST(RefusedTexts, EachReasonNamesTheFieldAndChangesNothing) {
     IniFile doc;
     ASSERT_EQ(LoadText(&doc, dir, kLoaded), inifile::Ok);
     doc.SetCommentDelimiter(c.delimiter);
-    if (std::string(c.delimiter) == "a a") ASSERT_EQ(doc.SetStringValue("s", "k2", "va"), 0);
+    if (std::string(c.delimiter) == "a a") {
+      ASSERT_EQ(doc.SetStringValue("s", "k2", "va"), inifile::Ok);
+    }
     IniFile before;
     ASSERT_EQ(LoadText(&before, dir, kLoaded), inifile::Ok);
     before.SetCommentDelimiter(c.delimiter);

@@ -18,25 +18,43 @@ constexpr char kReadsOtherwise[] = "reads back as another text";
 constexpr char kLikeMark[] = "begins like a byte-order mark";
 constexpr char kNoHeader[] = "the unnamed section has no header line";
 
-bool HasByte(std::string_view text, char c) {
-  return !text.empty() && std::memchr(text.data(), c, text.size()) != nullptr;
+// A save checks every line it writes, most of them a few bytes long: short texts are
+// searched and compared in place, where a library call would cost more than the bytes.
+constexpr size_t kShortText = 32;
+
+size_t FindByte(std::string_view text, char c) {
+  if (text.size() <= kShortText) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == c) return i;
+    }
+    return std::string_view::npos;
+  }
+  const void* found = std::memchr(text.data(), c, text.size());
+  return found == nullptr ? std::string_view::npos : static_cast<const char*>(found) - text.data();
 }
+
+size_t Find(std::string_view text, std::string_view part) {
+  return part.size() == 1 ? FindByte(text, part.front()) : text.find(part);
+}
+
+bool HasByte(std::string_view text, char c) { return FindByte(text, c) != std::string_view::npos; }
 
 // Carriage returns count too: text mode on Windows, and other readers, end lines there.
 bool HasLineBreak(std::string_view text) { return HasByte(text, '\n') || HasByte(text, '\r'); }
 
 bool HasPrefix(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
+  return SameText(text.substr(0, prefix.size()), prefix);
 }
 
 bool Holds(std::string_view text, std::string_view part) {
-  return !part.empty() && text.find(part) != std::string_view::npos;
+  return !part.empty() && Find(text, part) != std::string_view::npos;
 }
 
 // The reader's cut: the trimmed texts before and after the first separator.
 bool SplitAtFirst(std::string_view text, std::string_view separator, std::string_view* left,
                   std::string_view* right) {
-  size_t at = text.find(separator);
+  size_t at = Find(text, separator);
   if (at == std::string_view::npos) {
     *left = Trimmed(text);
     *right = std::string_view();
@@ -102,8 +120,17 @@ TextFault ExplainEntry(std::string_view line, const std::string& key, const std:
 }  // namespace
 
 bool BeginsLikeByteOrderMark(std::string_view text) {
-  return HasPrefix(text, kUtf8ByteOrderMark) || HasPrefix(text, "\xFF\xFE") ||
-         HasPrefix(text, "\xFE\xFF");
+  if (text.size() < 2) return false;
+  switch (static_cast<unsigned char>(text.front())) {
+    case 0xEF:
+      return HasPrefix(text, kUtf8ByteOrderMark);
+    case 0xFF:
+      return text[1] == '\xFE';
+    case 0xFE:
+      return text[1] == '\xFF';
+    default:
+      return false;
+  }
 }
 
 TextFault LikeByteOrderMark(const char* field) { return {field, kLikeMark}; }
@@ -113,18 +140,6 @@ void AppendHeaderLine(const std::string& name, const std::string& rightComment,
   text->push_back('[');
   text->append(name);
   text->push_back(']');
-  if (rightComment.empty()) return;
-  text->push_back(' ');
-  text->append(delimiter);
-  text->append(rightComment);
-}
-
-void AppendEntryLine(const std::string& key, const std::string& value,
-                     const std::string& rightComment, const std::string& delimiter,
-                     std::string* text) {
-  text->append(key);
-  text->push_back('=');
-  text->append(value);
   if (rightComment.empty()) return;
   text->push_back(' ');
   text->append(delimiter);
@@ -142,7 +157,7 @@ LineReading ReadLine(std::string_view line, std::string_view delimiter) {
   std::string_view content;
   SplitAtFirst(line, delimiter, &content, &read.rightComment);
   if (content.front() == '[') {
-    size_t close = content.find(']');
+    size_t close = FindByte(content, ']');
     read.kind = close == std::string_view::npos || close == 1 ? LineReading::kUnreadable
                                                               : LineReading::kHeader;
     if (read.kind == LineReading::kHeader) read.name = Trimmed(content.substr(1, close - 1));
@@ -158,8 +173,8 @@ TextFault CheckWrittenHeader(std::string_view line, const std::string& name,
                              const std::string& rightComment, const std::string& delimiter) {
   if (!HasByte(line, '\n')) {
     LineReading read = ReadLine(line, delimiter);
-    if (read.kind == LineReading::kHeader && read.name == name &&
-        read.rightComment == rightComment) {
+    if (read.kind == LineReading::kHeader && SameText(read.name, name) &&
+        SameText(read.rightComment, rightComment)) {
       return {};
     }
   }
@@ -170,8 +185,8 @@ TextFault CheckWrittenEntry(std::string_view line, const std::string& key, const
                             const std::string& rightComment, const std::string& delimiter) {
   if (!HasByte(line, '\n')) {
     LineReading read = ReadLine(line, delimiter);
-    if (read.kind == LineReading::kEntry && read.name == key && read.value == value &&
-        read.rightComment == rightComment) {
+    if (read.kind == LineReading::kEntry && SameText(read.name, key) &&
+        SameText(read.value, value) && SameText(read.rightComment, rightComment)) {
       return {};
     }
   }
@@ -204,10 +219,10 @@ TextFault CheckCommentLines(std::string_view comment, const std::string& delimit
                             bool isSectionComment) {
   std::string_view rest = comment;
   while (!rest.empty()) {
-    size_t end = rest.find('\n');
+    size_t end = FindByte(rest, '\n');
     std::string_view line = rest.substr(0, end);
     if (!line.empty()) {
-      if (Trimmed(line).size() != line.size()) return {"comment", kBlankAtEnd};
+      if (IsSpace(line.front()) || IsSpace(line.back())) return {"comment", kBlankAtEnd};
       if (!HasPrefix(line, delimiter)) return {"comment", "not a comment line"};
       if (BeginsLikeByteOrderMark(line)) return {"comment", kLikeMark};
     }

@@ -13,25 +13,32 @@ namespace {
 
 // Each line is checked as it is written, by reading it back as the reader would; the
 // first that would come back otherwise stops the save before any file is opened.
-TextFault AppendItem(const IniItem& item, const std::string& delimiter, std::string* text) {
+// The common entry is passed by a quick test under a plain delimiter, the rest read back.
+TextFault AppendItem(const IniItem& item, const std::string& delimiter, bool plainDelimiter,
+                     std::string* text) {
   if (!item.comment.empty()) {
-    if (TextFault fault = CheckCommentLines(item.comment, delimiter, false)) return fault;
+    if (!plainDelimiter || !PlainCommentLines(item.comment, delimiter.front())) {
+      if (TextFault fault = CheckCommentLines(item.comment, delimiter, false)) return fault;
+    }
     text->append(item.comment);
     if (item.comment.back() != '\n') text->push_back('\n');
   }
   size_t start = text->size();
   AppendEntryLine(item.key, item.value, item.rightComment, delimiter, text);
-  std::string_view line = std::string_view(*text).substr(start);
-  if (TextFault fault = CheckWrittenEntry(line, item.key, item.value, item.rightComment, delimiter))
-    return fault;
+  if (!plainDelimiter ||
+      !PlainEntryComesBack(item.key, item.value, item.rightComment, delimiter.front())) {
+    std::string_view line = std::string_view(*text).substr(start);
+    TextFault fault = CheckWrittenEntry(line, item.key, item.value, item.rightComment, delimiter);
+    if (fault) return fault;
+  }
   text->push_back('\n');
   return {};
 }
 
 // A section's comment is written exactly as stored, with no line break added. The unnamed
 // section has no header line; `*faulty` is the entry whose text fails, if one does.
-TextFault AppendSection(const IniSection& section, const std::string& delimiter, std::string* text,
-                        const IniItem** faulty) {
+TextFault AppendSection(const IniSection& section, const std::string& delimiter,
+                        bool plainDelimiter, std::string* text, const IniItem** faulty) {
   if (section.name.empty()) {
     if (TextFault fault = CheckUnnamedSection(section.comment, section.rightComment)) return fault;
   } else {
@@ -45,7 +52,7 @@ TextFault AppendSection(const IniSection& section, const std::string& delimiter,
     text->push_back('\n');
   }
   for (const IniItem& item : section.items) {
-    if (TextFault fault = AppendItem(item, delimiter, text)) {
+    if (TextFault fault = AppendItem(item, delimiter, plainDelimiter, text)) {
       *faulty = &item;
       return fault;
     }
@@ -124,6 +131,7 @@ int IniFile::SaveTo(const std::string& path) {
   text.reserve(size);
   if (utf8ByteOrderMark) text.append(kUtf8ByteOrderMark);
   const size_t start = text.size();
+  const bool plainDelimiter = IsPlainDelimiter(commentDelimiter);
   for (size_t i = 0; i < sections.size(); ++i) {
     const IniSection& section = *sections[i];
     size_t first = i;
@@ -131,7 +139,7 @@ int IniFile::SaveTo(const std::string& path) {
     const IniItem* faulty = nullptr;
     TextFault fault = PlaceFault(section, i, first);
     size_t before = text.size();
-    if (!fault) fault = AppendSection(section, commentDelimiter, &text, &faulty);
+    if (!fault) fault = AppendSection(section, commentDelimiter, plainDelimiter, &text, &faulty);
     if (!fault && before == start && text.size() > start &&
         BeginsLikeByteOrderMark(std::string_view(text).substr(start))) {
       fault = MarkFault(section, &faulty);

@@ -201,6 +201,43 @@ TEST(LineReading, AgreesWithTheReader) {
   }
 }
 
+// The writer's quick tests for the common lines may only pass what reading the line back
+// passes: random texts of the format's own bytes, short and longer than a word.
+TEST(LineReading, QuickTestsPassOnlyWhatReadingPasses) {
+  const char* const kPieces[] = {
+      "",  "a",  "b",  " ", "\t",           "=",        "[",       "]", "#", ";",
+      "/", "\n", "\r", "k", "\xef\xbb\xbf", "abcdefgh", "\xff\xfe"};
+  std::mt19937 rng(25);
+  auto text = [&] {
+    std::string t;
+    for (int n = rng() % 6; n > 0; --n) t += kPieces[rng() % (sizeof kPieces / sizeof *kPieces)];
+    return t;
+  };
+  int passed = 0;
+  for (const std::string delimiter : {"#", ";", "/", "k"}) {
+    ASSERT_TRUE(inifile::IsPlainDelimiter(delimiter));
+    for (int i = 0; i < 20000; ++i) {
+      const std::string key = text(), value = text(), right = text();
+      if (inifile::PlainEntryComesBack(key, value, right, delimiter.front())) {
+        ++passed;
+        std::string line;
+        inifile::AppendEntryLine(key, value, right, delimiter, &line);
+        EXPECT_FALSE(inifile::CheckWrittenEntry(line, key, value, right, delimiter))
+            << "[" << line << "] under [" << delimiter << "]";
+      }
+      std::string comment;
+      for (int n = rng() % 3; n > 0; --n) comment += (rng() % 2 ? delimiter : "") + text() + "\n";
+      if (inifile::PlainCommentLines(comment, delimiter.front())) {
+        EXPECT_FALSE(inifile::CheckCommentLines(comment, delimiter, false)) << comment;
+      }
+    }
+  }
+  EXPECT_GT(passed, 2000);
+  for (const char* delimiter : {"", "//", "=", "[", "]", " ", "\n", "\xef", "\xff", "\xfe"}) {
+    EXPECT_FALSE(inifile::IsPlainDelimiter(delimiter)) << delimiter;
+  }
+}
+
 // A file saved as "UTF-8 with BOM" loads, and its document saves the mark back.
 TEST(ByteOrderMark, Utf8IsSkippedAndWrittenBack) {
   TempDir dir;

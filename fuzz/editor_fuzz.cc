@@ -13,12 +13,40 @@ using fuzz::Input;
 using fuzz::Section;
 using inifile::IniFile;
 
-// Texts that collide with each other and with the format's own characters, so that
-// sequences reach existing sections and keys; otherwise a few raw bytes.
+// Texts that collide with each other and with the format's own characters (every
+// delimiter in use, "=", the brackets, blanks, tabs, non-ASCII UTF-8, the empty text), so
+// that sequences reach existing sections and keys; otherwise a few raw bytes.
 std::string Text(Input* in) {
-  static const char* const kPool[] = {"",    "a",    "b",    "window", " a ",  "[x",
-                                      "k=v", "#c",   ";c",   "//c",    "x\ny", "]",
-                                      "1",   "TRUE", "-7e3", "#c\n",   "\n",   "#a\n\n#b\n"};
+  static const char* const kPool[] = {"",
+                                      "a",
+                                      "b",
+                                      "window",
+                                      " a ",
+                                      "[x",
+                                      "k=v",
+                                      "#c",
+                                      ";c",
+                                      "//c",
+                                      "x\ny",
+                                      "]",
+                                      "1",
+                                      "TRUE",
+                                      "-7e3",
+                                      "#c\n",
+                                      "\n",
+                                      "#a\n\n#b\n",
+                                      " ",
+                                      "\t",
+                                      "=",
+                                      "[",
+                                      "x y",
+                                      "//",
+                                      "\xc3\xa9",
+                                      "a\t",
+                                      "#",
+                                      "# c\n",
+                                      "\xe2\x82\xac\n",
+                                      ";"};
   constexpr unsigned kPoolSize = sizeof kPool / sizeof kPool[0];
   uint8_t pick = in->Byte();
   if (pick < 0xc0) return kPool[pick % kPoolSize];
@@ -35,17 +63,9 @@ std::string Printed(const char* format, Number number) {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool Has(const std::string& text, const std::string& part) {
-  return !part.empty() && text.find(part) != std::string::npos;
-}
-
 // Carriage returns count as line breaks too: text mode on Windows turns CR LF into one.
 bool HasLineBreak(const std::string& text) {
   return text.find_first_of("\r\n") != std::string::npos;
-}
-
-bool IsLine(const std::string& text) {
-  return !HasLineBreak(text) && (text.empty() || (!IsSpace(text.front()) && !IsSpace(text.back())));
 }
 
 std::string Trim(const std::string& text) {
@@ -55,7 +75,7 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-// Whole comment lines, each blank or starting with the delimiter.
+// Lines that each, trimmed, are blank or start with the delimiter: what any comment must be.
 bool IsCommentBlock(const std::string& comment, const std::string& delimiter) {
   size_t start = 0;
   while (start < comment.size()) {
@@ -67,110 +87,36 @@ bool IsCommentBlock(const std::string& comment, const std::string& delimiter) {
   return true;
 }
 
-// A delimiter that cannot meet the format's own characters or the writer's blank.
-bool IsPlainDelimiter(const std::string& delimiter) {
-  return !delimiter.empty() && delimiter.find_first_of("=[] \t\n\v\f\r") == std::string::npos;
+// With asWritten, an entry's comment gets the line feed that the writer puts after it.
+bool SameItems(const std::vector<inifile::IniItem>& a, const std::vector<inifile::IniItem>& b,
+               bool asWritten) {
+  auto written = [asWritten](const std::string& comment) {
+    return !asWritten || comment.empty() || comment.back() == '\n' ? comment : comment + "\n";
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](const inifile::IniItem& x, const inifile::IniItem& y) {
+                      return x.key == y.key && x.value == y.value &&
+                             written(x.comment) == y.comment && x.rightComment == y.rightComment;
+                    });
 }
 
-bool CanHoldSection(const Section& section, size_t index, const std::string& delimiter) {
-  bool nameFits = section.name.empty()
-                      ? index == 0
-                      : IsLine(section.name) && section.name.find(']') == std::string::npos &&
-                            !Has(section.name, delimiter);
-  bool commentFits = section.comment.empty() ||
-                     (section.comment.back() == '\n' && IsCommentBlock(section.comment, delimiter));
-  return nameFits && commentFits && !HasLineBreak(section.rightComment);
+bool SameSections(const std::vector<Section>& a, const std::vector<Section>& b,
+                  bool asWritten = false) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [&](const Section& x, const Section& y) {
+        return x.name == y.name && x.comment == y.comment && x.rightComment == y.rightComment &&
+               SameItems(x.items, y.items, asWritten);
+      });
 }
 
-bool CanHoldItem(const inifile::IniItem& item, const std::string& delimiter) {
-  bool keyFits = IsLine(item.key) && item.key.find('=') == std::string::npos &&
-                 !Has(item.key, delimiter) && (item.key.empty() || item.key.front() != '[');
-  bool valueFits = IsLine(item.value) && !Has(item.value, delimiter);
-  return keyFits && valueFits && IsCommentBlock(item.comment, delimiter) &&
-         !HasLineBreak(item.rightComment);
-}
-
-// Whether the format can hold every text of the document, so that loading the saved
-// file must give back all of it.
-bool CanHold(const std::vector<Section>& sections, const std::string& delimiter) {
-  if (!IsPlainDelimiter(delimiter)) return false;
-  for (size_t i = 0; i < sections.size(); ++i) {
-    if (!CanHoldSection(sections[i], i, delimiter)) return false;
-    // Only a section renamed through its pointer repeats a name; a load refuses that.
-    for (size_t j = 0; j < i; ++j) {
-      if (sections[j].name == sections[i].name) return false;
-    }
-    for (const inifile::IniItem& item : sections[i].items) {
-      if (!CanHoldItem(item, delimiter)) return false;
-    }
-  }
-  return true;
-}
-
-// Comment lines as the reader keeps them: each trimmed and ended by a line break.
-std::string AsRead(const std::string& comment) {
-  std::string lines;
-  size_t start = 0;
-  while (start < comment.size()) {
-    size_t end = std::min(comment.find('\n', start), comment.size());
-    lines += Trim(comment.substr(start, end - start)) + "\n";
-    start = end + 1;
-  }
-  return lines;
-}
-
-// Full-line comments gather until the next header or entry takes them. The unnamed
-// section keeps none: its comment and its right comment (a line of its own when saved)
-// pass on to what follows.
-class PendingComment {
- public:
-  explicit PendingComment(const std::string& delimiter) : delimiter_(delimiter) {}
-  void Add(const std::string& comment) { text_ += AsRead(comment); }
-  void AddRightCommentLine(const std::string& rightComment) {
-    if (!rightComment.empty()) text_ += Trim(" " + delimiter_ + rightComment) + "\n";
-  }
-  std::string Take() { return std::exchange(text_, std::string()); }
-
- private:
-  const std::string& delimiter_;
-  std::string text_;
-};
-
-void CheckItemsGivenBack(const Section& saved, const Section& loaded, PendingComment* pending) {
-  const auto& a = saved.items;
-  const auto& b = loaded.items;
-  Check(a.size() == b.size(), "entries not given back", saved.name);
-  for (size_t j = 0; j < a.size(); ++j) {
-    Check(a[j].key == b[j].key && a[j].value == b[j].value, "entry not given back", a[j].key);
-    Check(Trim(a[j].rightComment) == b[j].rightComment, "right comment not given back",
-          a[j].rightComment);
-    pending->Add(a[j].comment);
-    Check(pending->Take() == b[j].comment, "comment not given back", a[j].comment);
-  }
-}
-
-void CheckGivenBack(const std::vector<Section>& saved, std::vector<Section> loaded,
-                    const std::string& delimiter) {
+// What a save accepted comes back whole from a load: every section in order with its
+// comments, and every entry. A load adds the unnamed section where there was none.
+void CheckGivenBack(const std::vector<Section>& saved, std::vector<Section> loaded) {
   bool addedUnnamed = (saved.empty() || !saved.front().name.empty()) && !loaded.empty() &&
                       loaded.front().name.empty() && loaded.front().items.empty();
   if (addedUnnamed) loaded.erase(loaded.begin());
-  Check(saved.size() == loaded.size(), "sections not given back");
-  PendingComment pending(delimiter);
-  for (size_t i = 0; i < saved.size(); ++i) {
-    Check(saved[i].name == loaded[i].name, "section name not given back", saved[i].name);
-    pending.Add(saved[i].comment);
-    if (saved[i].name.empty()) {
-      pending.AddRightCommentLine(saved[i].rightComment);
-      Check(loaded[i].comment.empty() && loaded[i].rightComment.empty(),
-            "unnamed section has comments");
-    } else {
-      Check(Trim(saved[i].rightComment) == loaded[i].rightComment,
-            "section right comment not given back", saved[i].rightComment);
-      Check(pending.Take() == loaded[i].comment, "section comment not given back",
-            saved[i].comment);
-    }
-    CheckItemsGivenBack(saved[i], loaded[i], &pending);
-  }
+  Check(SameSections(saved, loaded, true), "saved document not given back",
+        saved.empty() ? "" : saved.front().name);
 }
 
 class Session {
@@ -249,6 +195,7 @@ void Session::Step(uint8_t op) {
 }
 
 void Session::SetOne(uint8_t kind) {
+  const std::vector<Section> before = fuzz::Walk(&doc_);
   std::string section = Text(in_);
   std::string key = Text(in_);
   std::string value;  // the text the setter must store
@@ -280,32 +227,42 @@ void Session::SetOne(uint8_t kind) {
       code = doc_.SetBoolValue(section, key, flag);
     } break;
   }
-  // A line break would save as further lines; the setters refuse it.
-  bool refused =
-      HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || HasLineBreak(comment);
-  Check(code == (refused ? inifile::InvalidText : inifile::Ok), "setter result wrong",
+  // A refused text changes nothing; a line break is always refused.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || HasLineBreak(comment)) {
+    Check(code == inifile::InvalidText, "line break accepted", doc_.GetErrMsg());
+  }
+  Check(code == inifile::Ok || code == inifile::InvalidText, "setter result wrong",
         doc_.GetErrMsg());
-  if (refused) return;
+  if (code == inifile::InvalidText) {
+    Check(SameSections(before, fuzz::Walk(&doc_)), "refused setter changed the document",
+          doc_.GetErrMsg());
+    return;
+  }
   std::string stored;
   Check(doc_.GetStringValue(section, key, &stored) == inifile::Ok && stored == value,
         "setter stored another text", stored);
 }
 
 void Session::SetCommentOf(bool right) {
+  const std::vector<Section> before = fuzz::Walk(&doc_);
   std::string section = Text(in_);
   std::string key = Text(in_);
   std::string comment = Text(in_);
   int code =
       right ? doc_.SetRightComment(section, key, comment) : doc_.SetComment(section, key, comment);
+  if (code == inifile::InvalidText) {
+    Check(SameSections(before, fuzz::Walk(&doc_)), "refused comment changed the document");
+    return;
+  }
   int expected = !doc_.HasSection(section)                    ? inifile::SectionNotFound
                  : !key.empty() && !doc_.HasKey(section, key) ? inifile::KeyNotFound
                                                               : inifile::Ok;
-  // Right comments are one line; whole-line comments must read back as comment lines.
-  if (right ? HasLineBreak(comment) : !IsCommentBlock(comment, delimiter_)) {
-    expected = inifile::InvalidText;
-  }
   Check(code == expected, "comment setter result wrong", doc_.GetErrMsg());
-  if (code == inifile::Ok && !key.empty()) {
+  if (code != inifile::Ok) return;
+  // Right comments are one line; whole-line comments must read back as comment lines.
+  Check(right ? !HasLineBreak(comment) : IsCommentBlock(comment, delimiter_),
+        "comment accepted that cannot come back", comment);
+  if (!key.empty()) {
     std::string stored;
     int got = right ? doc_.GetRightComment(section, key, &stored)
                     : doc_.GetComment(section, key, &stored);
@@ -313,24 +270,22 @@ void Session::SetCommentOf(bool right) {
   }
 }
 
-// Saves, then loads the file into a second document; a failed save must leave the old
-// file as it was.
+// Saves, then loads the file into a second document: what the save accepted must come
+// back, and a save that fails must leave the old file as it was.
 void Session::SaveAndReload() {
   std::vector<Section> sections = fuzz::Walk(&doc_);
   std::string before = fuzz::ReadFile(saved_);
-  bool canHold = CanHold(sections, delimiter_);
   int code = doc_.SaveTo(saved_);
   if (code != inifile::Ok) {
-    Check(!canHold, "saving a document the format holds fails", doc_.GetErrMsg());
+    Check(code == inifile::InvalidText, "saving fails otherwise than by a text", doc_.GetErrMsg());
     Check(fuzz::ReadFile(saved_) == before, "failed save changed the file");
     return;
   }
   IniFile again;
   again.SetCommentDelimiter(delimiter_);
   int loaded = again.Load(saved_);
-  if (!canHold) return;
   Check(loaded == inifile::Ok, "saved file does not load", again.GetErrMsg());
-  CheckGivenBack(sections, fuzz::Walk(&again), delimiter_);
+  CheckGivenBack(sections, fuzz::Walk(&again));
 }
 
 void Session::LoadRaw() {

@@ -152,7 +152,15 @@ void CheckRoundTrip(inifile::IniFile* doc, const std::string& delimiter,
                     const std::vector<Section>& sections) {
   const std::string first = fuzz::ScratchPath("first.ini");
   const std::string second = fuzz::ScratchPath("second.ini");
-  Check(doc->SaveTo(first) == inifile::Ok, "save fails", doc->GetErrMsg());
+  // A first line that only trimming made begin like a byte-order mark cannot be written
+  // first: the next load would take it for one. Nothing else may stop the save.
+  int saved = doc->SaveTo(first);
+  const std::string mark = "begins like a byte-order mark";
+  const std::string& message = doc->GetErrMsg();
+  bool likeMark = saved == inifile::InvalidText && message.size() >= mark.size() &&
+                  message.compare(message.size() - mark.size(), mark.size(), mark) == 0;
+  if (likeMark) return;
+  Check(saved == inifile::Ok, "save fails", message);
   inifile::IniFile again;
   again.SetCommentDelimiter(delimiter);
   int code = again.Load(first);

@@ -7,6 +7,7 @@
 
 #include "inifile/ini_file.h"
 #include "inifile/lookup_index.h"
+#include "inifile/round_trip.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -15,34 +16,11 @@ namespace {
 // The number setters keep at most this many characters of their formatted text.
 constexpr size_t kNumberTextLimit = 63;
 
-bool HasLineBreak(const std::string& text) {
-  return text.find_first_of("\r\n") != std::string::npos;
-}
-
-// A line break saved inside a name, key, value, or a comment of one line, would read back
-// as further lines, that is as new sections and keys.
-int RefuseLineBreak(const std::string& text, const char* what, std::string* errMsg) {
-  if (!HasLineBreak(text)) return Ok;
-  *errMsg = std::string("invalid text in ") + what + ": line break";
+// A refused text changes nothing; the message names the field and the reason.
+int Refuse(const TextFault& fault, std::string* errMsg) {
+  if (!fault) return Ok;
+  *errMsg = std::string("invalid text in ") + fault.field + ": " + fault.reason;
   return InvalidText;
-}
-
-// Every line must read back as a blank line or a comment line, by the reader's test
-// (trimmed, then the delimiter first); any other line would load as a header or an entry,
-// or fail the load.
-int RefuseNonCommentLines(const std::string& comment, const std::string& delimiter,
-                          std::string* errMsg) {
-  std::string_view rest = comment;
-  while (!rest.empty()) {
-    size_t end = std::min(rest.find('\n'), rest.size());
-    std::string_view line = Trimmed(rest.substr(0, end));
-    if (!line.empty() && line.substr(0, delimiter.size()) != delimiter) {
-      *errMsg = "invalid text in comment: not a comment line";
-      return InvalidText;
-    }
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return Ok;
 }
 
 // A whole formatted number is cut to the first kNumberTextLimit characters, as a
@@ -70,17 +48,24 @@ std::string DoubleText(double value) {
 
 }  // namespace
 
+// Every text is checked in the line it goes to, as that line will be stored: the header of
+// a new section, the entry line with the entry's right comment, the comment line.
 int IniFile::SetValue(const std::string& section, const std::string& key, const std::string& value,
                       const std::string& comment) {
-  int code = RefuseLineBreak(section, "section name", &errMsg);
-  if (code == Ok) code = RefuseLineBreak(key, "key", &errMsg);
-  if (code == Ok) code = RefuseLineBreak(value, "value", &errMsg);
-  if (code == Ok) code = RefuseLineBreak(comment, "comment", &errMsg);
-  if (code != Ok) return code;
-
-  std::string storedComment = comment.empty() ? comment : commentDelimiter + comment;
   size_t position;
-  if (!index->FindSection(section, &position)) {
+  bool found = index->FindSection(section, &position);
+  IniItem* item = found ? index->FindItem(position, key) : nullptr;
+  std::string storedComment = comment.empty() ? comment : commentDelimiter + comment;
+  TextFault fault = CheckOneLine(section, "section name");
+  if (!fault && !found && !section.empty()) fault = CheckHeader(section, "", commentDelimiter);
+  if (!fault) {
+    fault = CheckEntry(key, value, item != nullptr ? item->rightComment : "", commentDelimiter);
+  }
+  if (!fault) fault = CheckNoLineBreak(comment, "comment");
+  if (!fault) fault = CheckCommentLines(storedComment, commentDelimiter, false);
+  if (int code = Refuse(fault, &errMsg)) return code;
+
+  if (!found) {
     IniSection* created = new (std::nothrow) IniSection();
     if (created == nullptr) {
       errMsg = "no enough memory!";
@@ -92,7 +77,6 @@ int IniFile::SetValue(const std::string& section, const std::string& key, const 
     sections.insert(sections.begin() + position, std::unique_ptr<IniSection>(created));
     index->SectionInserted(position);
   }
-  IniItem* item = index->FindItem(position, key);
   if (item != nullptr) {
     item->value = value;
     item->comment = std::move(storedComment);
@@ -120,28 +104,43 @@ int IniFile::SetBoolValue(const std::string& section, const std::string& key, bo
   return SetValue(section, key, value ? "true" : "false", std::string());
 }
 
-// Stored as given: whole comment lines with their delimiter and line breaks.
+// Stored as given: whole comment lines with their delimiter and line breaks. A section's
+// comment must end its last line itself, since its header follows on the same line.
 int IniFile::SetComment(const std::string& section, const std::string& key,
                         const std::string& comment) {
-  int code = RefuseNonCommentLines(comment, commentDelimiter, &errMsg);
-  if (code != Ok) return code;
+  TextFault fault = section.empty() && key.empty()
+                        ? CheckUnnamedSection(comment, "")
+                        : CheckCommentLines(comment, commentDelimiter, key.empty());
+  if (int code = Refuse(fault, &errMsg)) return code;
   std::string* field = nullptr;
-  code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
-                            "Not find the section ", &field);
+  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
+                                "Not find the section ", &field);
   if (code == Ok) *field = comment;
   return code;
 }
 
-// Stored as given, without the delimiter, which the writer puts in front.
+// Stored as given, without the delimiter, which the writer puts in front; checked in the
+// header or entry line it goes to.
 int IniFile::SetRightComment(const std::string& section, const std::string& key,
                              const std::string& rightComment) {
-  int code = RefuseLineBreak(rightComment, "right comment", &errMsg);
-  if (code != Ok) return code;
+  TextFault fault = CheckOneLine(rightComment, "right comment");
+  if (!fault && section.empty() && key.empty()) fault = CheckUnnamedSection("", rightComment);
+  if (int code = Refuse(fault, &errMsg)) return code;
   std::string* field = nullptr;
-  code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
-                            "Not find the section ", &field);
-  if (code == Ok) *field = rightComment;
-  return code;
+  int code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
+                                "Not find the section ", &field);
+  if (code != Ok) return code;
+  if (!key.empty()) {
+    size_t position = 0;
+    index->FindSection(section, &position);
+    const IniItem& item = *index->FindItem(position, key);
+    fault = CheckEntry(item.key, item.value, rightComment, commentDelimiter);
+  } else if (!section.empty()) {
+    fault = CheckHeader(section, rightComment, commentDelimiter);
+  }
+  if (int refused = Refuse(fault, &errMsg)) return refused;
+  *field = rightComment;
+  return Ok;
 }
 
 void IniFile::SetCommentDelimiter(const std::string& delimiter) { commentDelimiter = delimiter; }

@@ -7,16 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "inifile/ini_file.h"
 
 #ifdef __linux__
 #include <linux/magic.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #endif
 
 namespace inifile {
@@ -90,13 +93,116 @@ bool WriteFlushClose(int fd, const std::string& text) {
   return close(fd) == 0 && written;
 }
 
-// Through the caller's path, so that the file stays the one it is: its links, owner,
-// group, mount and kind. The old content is gone once the file is opened.
-int WriteInPlace(const std::string& path, const std::string& text, std::string* errMsg) {
-  int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return OpenFailure(path, errMsg);
-  return WriteFlushClose(fd, text) ? Ok : WriteFailure(path, errMsg);
+// Room for `size` bytes from the start of the file, taken before any byte of it is
+// overwritten. True also where the file system reserves nothing (then a full disk found
+// while writing leaves the file cut short); false, with the file as it was, when there is
+// no room.
+bool ReserveSpace(int fd, off_t size, off_t oldSize) {
+  if (size == 0) return true;
+  int error;
+  do {
+#ifdef __linux__
+    // Not posix_fallocate: where the file system has no fallocate, glibc writes into the file.
+    error = fallocate(fd, 0, 0, size) == 0 ? 0 : errno;
+#else
+    error = posix_fallocate(fd, 0, size);
+#endif
+  } while (error == EINTR);
+  if (error == 0 || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) return true;
+  // A reservation that failed part way may have taken blocks past the old end.
+  int restored = ftruncate(fd, oldSize);
+  (void)restored;
+  return false;
 }
+
+// Space first, then the text from the start, the flush, and the cut to the new length.
+bool RewriteRegularFile(int fd, const std::string& text, off_t oldSize) {
+  off_t newSize = static_cast<off_t>(text.size());
+  if (!ReserveSpace(fd, std::max(oldSize, newSize), oldSize)) return false;
+  return WriteAll(fd, text) && Flush(fd) && ftruncate(fd, newSize) == 0 &&
+         (newSize >= oldSize || Flush(fd));
+}
+
+// Through the caller's path, so that the file stays the one it is: its links, owner,
+// group, mount and kind.
+int WriteInPlace(const std::string& path, const std::string& text, std::string* errMsg) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return OpenFailure(path, errMsg);
+  struct stat info = {};
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    return WriteFailure(path, errMsg);
+  }
+  bool written = S_ISREG(info.st_mode) ? RewriteRegularFile(fd, text, info.st_size)
+                                       : WriteAll(fd, text) && Flush(fd);
+  return close(fd) == 0 && written ? Ok : WriteFailure(path, errMsg);
+}
+
+#ifdef __linux__
+// Fills *out by a call of the xattr family, given a buffer and its size, which answers
+// ERANGE when the list grew since it was measured.
+template <typename Call>
+bool ReadSized(Call call, std::string* out) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ssize_t size = call(nullptr, 0);
+    if (size < 0) return false;
+    out->resize(static_cast<size_t>(size));
+    if (size == 0) return true;
+    ssize_t got = call(out->data(), out->size());
+    if (got >= 0) {
+      out->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// The names of a list from listxattr, each ended by a NUL.
+std::vector<std::string> NamesOf(const std::string& list) {
+  std::vector<std::string> names;
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find('\0', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+bool NoAttributes(int error) { return error == ENOTSUP || error == ENOSYS; }
+
+// The new file gets every extended attribute of the old one, its access control list
+// (system.posix_acl_access) included, and loses any it got that the old one lacks (a
+// folder's default ACL). False when one cannot be read or set.
+bool CopyAttributes(const std::string& from, int to) {
+  std::string list;
+  auto listOld = [&](char* buffer, size_t size) { return listxattr(from.c_str(), buffer, size); };
+  if (!ReadSized(listOld, &list) && !NoAttributes(errno)) return false;
+  std::vector<std::string> names = NamesOf(list);
+  for (const std::string& name : names) {
+    std::string value;
+    auto getOld = [&](char* buffer, size_t size) {
+      return getxattr(from.c_str(), name.c_str(), buffer, size);
+    };
+    if (!ReadSized(getOld, &value)) {
+      if (errno == ENODATA) continue;  // removed since it was listed
+      return false;
+    }
+    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  std::string given;
+  auto listNew = [&](char* buffer, size_t size) { return flistxattr(to, buffer, size); };
+  if (!ReadSized(listNew, &given)) return NoAttributes(errno);
+  for (const std::string& name : NamesOf(given)) {
+    bool kept = std::find(names.begin(), names.end(), name) != names.end();
+    if (!kept && fremovexattr(to, name.c_str()) != 0) return false;
+  }
+  return true;
+}
+#else
+bool CopyAttributes(const std::string&, int) { return true; }
+#endif
 
 // Creates a new file beside the target, readable and writable as a plain new file would
 // be (the umask applies); -1 with errno set when the folder allows none.
@@ -153,15 +259,17 @@ int CommitTemp(int fd, const std::string& tempPath, const std::string& target, b
   return Ok;
 }
 
-// Replaces an existing regular file of one link by a new one that gets its owner, group
-// and permission bits; where that cannot be, the file is written in place. Owner first,
-// since changing it clears set-id bits.
+// Replaces an existing regular file of one link by a new one that gets its owner, group,
+// permission bits, extended attributes and ACL; where that cannot be, the file is written
+// in place. Owner first, since changing it clears set-id bits.
 int ReplaceExistingFile(const std::string& target, const struct stat& old, const std::string& text,
                         const std::string& path, std::string* errMsg) {
   std::string tempPath;
   int fd = CreateTemp(target, &tempPath);
+  // No inode left for a new file is no reason to fail: the old file needs none.
   if (fd < 0) {
-    return FolderRefused(errno) ? WriteInPlace(path, text, errMsg) : OpenFailure(path, errMsg);
+    bool inPlace = FolderRefused(errno) || errno == ENOSPC || errno == EDQUOT;
+    return inPlace ? WriteInPlace(path, text, errMsg) : OpenFailure(path, errMsg);
   }
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     DiscardTemp(fd, tempPath);
@@ -170,6 +278,11 @@ int ReplaceExistingFile(const std::string& target, const struct stat& old, const
   if (fchmod(fd, old.st_mode & 07777) != 0) {
     DiscardTemp(fd, tempPath);
     return WriteFailure(path, errMsg);
+  }
+  // After the permission bits, which would otherwise change the ACL's mask.
+  if (!CopyAttributes(target, fd)) {
+    DiscardTemp(fd, tempPath);
+    return WriteInPlace(path, text, errMsg);
   }
   return CommitTemp(fd, tempPath, target, true, text, path, errMsg);
 }

@@ -1,11 +1,12 @@
 // Replacing a file's whole content safely on Windows: a temporary file created exclusively
-// beside the target, written in the text form of Windows, flushed, then moved over it.
+// beside the target, written in the text form of Windows, flushed, then put in its place.
 #ifdef _WIN32
 
 #include <windows.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
@@ -78,6 +79,31 @@ bool WriteFlushClose(HANDLE file, const std::string& text) {
   return CloseHandle(file) && written;
 }
 
+// The attributes a file keeps through a save; read-only targets are refused before.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE;
+
+// The new file gets the old one's access rights (its DACL, inherited or its own) and its
+// attributes before it takes the old one's place. ReplaceFileW would do it on Windows, but
+// not under Wine, which also leaves a file of its own behind when it fails. A file system
+// that keeps no security descriptor has none to give.
+bool CopyAccessAndAttributes(const std::wstring& target, DWORD attributes,
+                             const std::wstring& tempPath) {
+  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityW(target.c_str(), what, nullptr, 0, &needed);
+  if (needed > 0) {
+    std::vector<char> descriptor(needed);
+    if (GetFileSecurityW(target.c_str(), what, descriptor.data(), needed, &needed) &&
+        !SetFileSecurityW(tempPath.c_str(), what, descriptor.data())) {
+      return false;
+    }
+  }
+  DWORD kept = attributes & kKeptAttributes;
+  return kept == 0 || SetFileAttributesW(tempPath.c_str(), kept);
+}
+
 }  // namespace
 
 // A read-only target, or one this user may not write, stays as it is; so does a folder.
@@ -94,6 +120,7 @@ int ReplaceFileContent(const std::string& path, const std::string& text, std::st
   HANDLE file = CreateTemp(target, &tempPath);
   if (file == INVALID_HANDLE_VALUE) return OpenFailure(path, errMsg);
   if (!WriteFlushClose(file, text) ||
+      (exists && !CopyAccessAndAttributes(target, attributes, tempPath)) ||
       !MoveFileExW(tempPath.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(tempPath.c_str());

@@ -37,6 +37,7 @@ IniFile::~IniFile() { Clear(); }
 
 void IniFile::Clear() {
   filePath.clear();
+  utf8ByteOrderMark = false;
   sections.clear();
   index->Cleared();
 }

@@ -17,14 +17,14 @@ enum IniStatus : int {
   NoClosingBracket = 2,
   EmptySectionName = 3,
   DuplicateSection = 4,
-  MalformedLine = 5,
+  MalformedLine = 5,  // also a file in UTF-16, by its byte-order mark
   OpenFailed = 6,
   OutOfMemory = 7,
   KeyNotFound = 8,
   SectionNotFound = 9,
   ReadFailed = 10,   // the file opened but could not be read to its end
-  WriteFailed = 11,  // a save could not be completed; a replaced file is untouched
-  InvalidText = 12,  // a line break in a name, key, value or comment, or a non-comment line
+  WriteFailed = 11,  // a save could not be completed; the file is as it was (see SaveTo)
+  InvalidText = 12,  // a text that a save and a load would not give back as it is
 };
 
 // One entry. `comment` holds the full comment lines above it, each with its delimiter and
@@ -69,11 +69,21 @@ class IniFile {
   // Ok; NoClosingBracket, EmptySectionName, DuplicateSection or MalformedLine for the first
   // line that cannot be read, with what came before it kept; ReadFailed, with the lines read
   // before the error kept; OpenFailed, leaving no section at all. Clears the document first,
-  // so every section pointer handed out before becomes invalid. The delimiter stays.
+  // so every section pointer handed out before becomes invalid. The delimiter stays. A UTF-8
+  // byte-order mark at the start is skipped, and the document saves it back; a UTF-16 one
+  // gives MalformedLine ("parse line failed:the file is UTF-16LE text; save it as UTF-8",
+  // or UTF-16BE), with only the unnamed section.
   int Load(const std::string& path);
-  // Writes the document as INI text to `path`: Ok, OpenFailed or WriteFailed. A file
-  // replaced whole is left as it was on failure; one that must be written in place (see
-  // docs/library.md) may be cut short. The document is not changed.
+  // Writes the document as INI text to `path`: Ok, InvalidText, OpenFailed or WriteFailed.
+  // First the whole document is checked under the current delimiter: a text that a load of
+  // the file would not give back as it is (changed through FindSection, or stored under
+  // another delimiter; as SetValue and the comment setters refuse them) gives InvalidText
+  // ("invalid text in <field> of section "<name>"[, key "<key>"]: <reason>") and nothing is
+  // opened or written. On any failure the file is as it was: a file replaced whole is
+  // untouched, and one written in place (see docs/library.md) gets the room for the new
+  // text before its first byte is overwritten, except on a file system that cannot reserve
+  // space, where a disk that fills while writing leaves it cut short. The document is not
+  // changed.
   int SaveTo(const std::string& path);
   // SaveTo the path of the last Load ("" when there was none).
   int Save();
@@ -144,9 +154,14 @@ class IniFile {
   // Stores `value` in the first entry with the key, creating the section (at the end; the
   // unnamed one at the front) and the entry (at the section's end) when missing. The entry's
   // comment becomes the delimiter and `comment` (one line), or "" for the empty comment; its
-  // right comment stays. Ok; OutOfMemory, or InvalidText ("invalid text in <section name, key,
-  // value or comment>: line break") when a text holds "\n" or "\r", with nothing changed.
-  // Pointers and iterators to the section's entries may become invalid.
+  // right comment stays. Ok; OutOfMemory; or InvalidText, with nothing changed, when a text
+  // would not come back from a save and a load under the current delimiter, as a new
+  // section's header, as the entry's line with its right comment, or as a comment line:
+  // "invalid text in <section name, key, value or comment>: <reason>", the reasons listed in
+  // docs/library.md (a line break, a blank at an end, "=" or a leading "[" in a key, "]" in
+  // a name, the delimiter inside a name, key or value, ...). With the empty delimiter every
+  // line is a comment line, so no entry is accepted. Pointers and iterators to the
+  // section's entries may become invalid.
   int SetValue(const std::string& section, const std::string& key, const std::string& value,
                const std::string& comment);
   // SetValue with the text and the empty comment.
@@ -159,17 +174,21 @@ class IniFile {
   // SetValue with "true" or "false" and the empty comment.
   int SetBoolValue(const std::string& section, const std::string& key, bool value);
   // Replaces the comment of the first entry with the key, or the section's own for the empty
-  // key, with `comment` as given: lines that each are blank or begin, after blanks, with the
-  // current delimiter (any line, with the empty delimiter), usually each ended by "\n". Ok;
-  // SectionNotFound, KeyNotFound, or InvalidText ("invalid text in comment: not a comment
-  // line") for any other line, with nothing changed. Creates nothing.
+  // key, with `comment` as given: lines each empty or beginning with the current delimiter
+  // (any line, with the empty delimiter), without blanks at their ends, each ended by "\n"
+  // (an entry's last one may lack it: the save adds it). Ok; SectionNotFound, KeyNotFound,
+  // or InvalidText, with nothing changed: "invalid text in comment: " and "not a comment
+  // line", "blank at an end", "no line break at its end" (a section's), or "the unnamed
+  // section has no header line" (any comment for the unnamed section). Creates nothing.
   int SetComment(const std::string& section, const std::string& key, const std::string& comment);
-  // As SetComment, for the right comment, given without its delimiter; also InvalidText for a
-  // line break in it, with nothing changed.
+  // As SetComment, for the right comment, given without its delimiter: InvalidText ("invalid
+  // text in right comment: <reason>") for a line break, a blank at an end, a right comment
+  // for the unnamed section, or one that would not come back in its header or entry line.
   int SetRightComment(const std::string& section, const std::string& key,
                       const std::string& rightComment);
   // The delimiter for what comes after: SetValue's comments, the next Load and the next save.
-  // Comments stored before keep theirs.
+  // Comments stored before keep theirs, and a save refuses them once they no longer read as
+  // comments; no text is checked here.
   void SetCommentDelimiter(const std::string& delimiter);
   // Destroys the first section of that name, if any, and pointers to it become invalid;
   // sets no message.
@@ -199,6 +218,7 @@ class IniFile {
   std::string filePath;
   std::string commentDelimiter;
   std::string errMsg;
+  bool utf8ByteOrderMark = false;  // the loaded file began with one; a save writes it back
 };
 
 }  // namespace inifile

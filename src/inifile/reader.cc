@@ -70,6 +70,23 @@ void ReserveEntries(std::vector<IniItem>* items, size_t count) {
   PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
 }
 
+// A UTF-8 byte-order mark before the first line is skipped, and remembered so that a save
+// writes it back; UTF-16 text is refused by its mark, since its lines would read as bytes.
+int TakeByteOrderMark(std::string_view* firstLine, bool* utf8Mark, std::string* errMsg) {
+  if (firstLine->substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
+    firstLine->remove_prefix(kUtf8ByteOrderMark.size());
+    *utf8Mark = true;
+    return Ok;
+  }
+  std::string_view start = firstLine->substr(0, 2);
+  const char* encoding = start == "\xFF\xFE"   ? "UTF-16LE"
+                         : start == "\xFE\xFF" ? "UTF-16BE"
+                                               : nullptr;
+  if (encoding == nullptr) return Ok;
+  *errMsg = std::string("parse line failed:the file is ") + encoding + " text; save it as UTF-8";
+  return MalformedLine;
+}
+
 }  // namespace
 
 // The parsing steps of Load and the state they share while one file is read.
@@ -131,8 +148,15 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     doc->index->StartLoading(0, entryCounts[0]);
   }
   bool readFailed = false;
-  int code = ForEachLine(file, block.get(), &readFailed,
-                         [this](std::string_view line) { return ParseLine(line); });
+  bool firstLine = true;
+  int code = ForEachLine(file, block.get(), &readFailed, [this, &firstLine](std::string_view line) {
+    if (firstLine) {
+      firstLine = false;
+      int code = TakeByteOrderMark(&line, &doc->utf8ByteOrderMark, &doc->errMsg);
+      if (code != Ok) return code;
+    }
+    return ParseLine(line);
+  });
   doc->index->FinishLoading();
   if (code == Ok && readFailed) {
     doc->errMsg = "read " + doc->filePath + " file failed";

@@ -9,6 +9,9 @@
 
 namespace inifile {
 
+// The bytes a file saved as "UTF-8 with BOM" begins with.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 inline bool IsSpace(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u == ' ' || (u >= '\t' && u <= '\r');

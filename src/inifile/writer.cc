@@ -4,54 +4,87 @@
 
 #include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
+#include "inifile/lookup_index.h"
+#include "inifile/round_trip.h"
+#include "inifile/text.h"
 
 namespace inifile {
 namespace {
 
-bool EndsWithLineFeed(const std::string& text) { return !text.empty() && text.back() == '\n'; }
-
-void EndLine(std::string* text) {
-  if (!EndsWithLineFeed(*text)) text->push_back('\n');
-}
-
-// Right comments are stored bare; the current delimiter goes in front when written.
-void AppendRightComment(const std::string& rightComment, const std::string& delimiter,
-                        std::string* text) {
-  if (rightComment.empty()) return;
-  text->push_back(' ');
-  text->append(delimiter);
-  text->append(rightComment);
-}
-
-// The unnamed section has no header; a right comment of its own becomes a line by itself.
-void AppendHeader(const IniSection& section, const std::string& delimiter, std::string* text) {
-  size_t start = text->size();
-  if (!section.name.empty()) {
-    text->push_back('[');
-    text->append(section.name);
-    text->push_back(']');
-  }
-  AppendRightComment(section.rightComment, delimiter, text);
-  if (text->size() != start) text->push_back('\n');
-}
-
-void AppendItem(const IniItem& item, const std::string& delimiter, std::string* text) {
+// Each line is checked as it is written, by reading it back as the reader would; the
+// first that would come back otherwise stops the save before any file is opened.
+// The common entry is passed by a quick test under a plain delimiter, the rest read back.
+TextFault AppendItem(const IniItem& item, const std::string& delimiter, bool plainDelimiter,
+                     std::string* text) {
   if (!item.comment.empty()) {
+    if (!plainDelimiter || !PlainCommentLines(item.comment, delimiter.front())) {
+      if (TextFault fault = CheckCommentLines(item.comment, delimiter, false)) return fault;
+    }
     text->append(item.comment);
-    EndLine(text);
+    if (item.comment.back() != '\n') text->push_back('\n');
   }
-  text->append(item.key);
-  text->push_back('=');
-  text->append(item.value);
-  AppendRightComment(item.rightComment, delimiter, text);
-  EndLine(text);
+  size_t start = text->size();
+  AppendEntryLine(item.key, item.value, item.rightComment, delimiter, text);
+  if (!plainDelimiter ||
+      !PlainEntryComesBack(item.key, item.value, item.rightComment, delimiter.front())) {
+    std::string_view line = std::string_view(*text).substr(start);
+    TextFault fault = CheckWrittenEntry(line, item.key, item.value, item.rightComment, delimiter);
+    if (fault) return fault;
+  }
+  text->push_back('\n');
+  return {};
 }
 
-// A section's comment is written exactly as stored, with no line break added.
-void AppendSection(const IniSection& section, const std::string& delimiter, std::string* text) {
-  text->append(section.comment);
-  AppendHeader(section, delimiter, text);
-  for (const IniItem& item : section.items) AppendItem(item, delimiter, text);
+// A section's comment is written exactly as stored, with no line break added. The unnamed
+// section has no header line; `*faulty` is the entry whose text fails, if one does.
+TextFault AppendSection(const IniSection& section, const std::string& delimiter,
+                        bool plainDelimiter, std::string* text, const IniItem** faulty) {
+  if (section.name.empty()) {
+    if (TextFault fault = CheckUnnamedSection(section.comment, section.rightComment)) return fault;
+  } else {
+    if (TextFault fault = CheckCommentLines(section.comment, delimiter, true)) return fault;
+    text->append(section.comment);
+    size_t start = text->size();
+    AppendHeaderLine(section.name, section.rightComment, delimiter, text);
+    std::string_view line = std::string_view(*text).substr(start);
+    if (TextFault fault = CheckWrittenHeader(line, section.name, section.rightComment, delimiter))
+      return fault;
+    text->push_back('\n');
+  }
+  for (const IniItem& item : section.items) {
+    if (TextFault fault = AppendItem(item, delimiter, plainDelimiter, text)) {
+      *faulty = &item;
+      return fault;
+    }
+  }
+  return {};
+}
+
+// A load keeps the first of two sections of one name and stops at the second; entries of
+// an unnamed section after another would load into that one.
+TextFault PlaceFault(const IniSection& section, size_t position, size_t firstOfName) {
+  if (firstOfName != position) return {"section name", "a section of that name comes before"};
+  if (section.name.empty() && position != 0) return {"section name", "unnamed section not first"};
+  return {};
+}
+
+// Where a save's text begins with what a load takes for a byte-order mark: the first text
+// written, from a section that its setters did not check (as a key changed in place).
+TextFault MarkFault(const IniSection& section, const IniItem** faulty) {
+  if (!section.comment.empty()) return LikeByteOrderMark("comment");
+  if (!section.name.empty()) return LikeByteOrderMark("section name");
+  *faulty = &section.items.front();
+  return LikeByteOrderMark(section.items.front().comment.empty() ? "key" : "comment");
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+int SaveRefused(const TextFault& fault, const IniSection& section, const IniItem* item,
+                std::string* errMsg) {
+  *errMsg = std::string("invalid text in ") + fault.field + " of section " + Quoted(section.name);
+  if (item != nullptr) *errMsg += ", key " + Quoted(item->key);
+  *errMsg += std::string(": ") + fault.reason;
+  return InvalidText;
 }
 
 void AppendLabelled(const char* label, const std::string& field, const char* end,
@@ -90,12 +123,29 @@ size_t SavedSizeOf(const IniSection& section, size_t delimiterSize) {
 
 }  // namespace
 
+// The whole text is built, and checked, before the file is opened.
 int IniFile::SaveTo(const std::string& path) {
-  size_t size = 0;
+  size_t size = kUtf8ByteOrderMark.size();
   for (const auto& section : sections) size += SavedSizeOf(*section, commentDelimiter.size());
   std::string text;
   text.reserve(size);
-  for (const auto& section : sections) AppendSection(*section, commentDelimiter, &text);
+  if (utf8ByteOrderMark) text.append(kUtf8ByteOrderMark);
+  const size_t start = text.size();
+  const bool plainDelimiter = IsPlainDelimiter(commentDelimiter);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const IniSection& section = *sections[i];
+    size_t first = i;
+    index->FindSection(section.name, &first);
+    const IniItem* faulty = nullptr;
+    TextFault fault = PlaceFault(section, i, first);
+    size_t before = text.size();
+    if (!fault) fault = AppendSection(section, commentDelimiter, plainDelimiter, &text, &faulty);
+    if (!fault && before == start && text.size() > start &&
+        BeginsLikeByteOrderMark(std::string_view(text).substr(start))) {
+      fault = MarkFault(section, &faulty);
+    }
+    if (fault) return SaveRefused(fault, section, faulty, &errMsg);
+  }
   return ReplaceFileContent(path, text, &errMsg);
 }
 

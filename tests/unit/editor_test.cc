@@ -72,26 +72,30 @@ TEST(SetValue, CreatesSectionsAtTheEndAndTheUnnamedOneAtTheFront) {
 TEST(SetValue, PutsTheDelimiterBeforeEveryNonEmptyComment) {
   IniFile doc;
   struct Case {
+    const char* key;
     const char* given;
     const char* stored;
-  } const cases[] = {{"note", "#note"}, {"#note", "##note"}, {"", ""}, {" x ", "# x "}};
+  } const cases[] = {
+      {"a", "note", "#note"}, {"b", "#note", "##note"}, {"c", "", ""}, {"d", " x", "# x"}};
   for (const Case& c : cases) {
-    ASSERT_EQ(doc.SetValue("s", c.given, "v", c.given), inifile::Ok);
-    EXPECT_EQ(Comment(&doc, "s", c.given), c.stored) << c.given;
+    ASSERT_EQ(doc.SetValue("s", c.key, "v", c.given), inifile::Ok);
+    EXPECT_EQ(Comment(&doc, "s", c.key), c.stored) << c.given;
   }
   doc.SetCommentDelimiter(";");
   doc.SetValue("s", "later", "v", "x");
   EXPECT_EQ(Comment(&doc, "s", "later"), ";x");
-  EXPECT_EQ(Comment(&doc, "s", "note"), "#note");
-  doc.SetCommentDelimiter("");
-  doc.SetValue("s", "bare", "v", "x");
-  EXPECT_EQ(Comment(&doc, "s", "bare"), "x");
+  EXPECT_EQ(Comment(&doc, "s", "a"), "#note");
   doc.SetCommentDelimiter("//");
   doc.SetValue("s", "two", "v", "x");
   EXPECT_EQ(Comment(&doc, "s", "two"), "//x");
+  // With the empty delimiter every line loads as a comment line: no entry could come back.
+  doc.SetCommentDelimiter("");
+  EXPECT_EQ(doc.SetValue("s", "bare", "v", "x"), inifile::InvalidText);
+  EXPECT_EQ(doc.GetErrMsg(), "invalid text in key: reads back as a comment line");
+  EXPECT_FALSE(doc.HasKey("s", "bare"));
 }
 
-TEST(SetValue, ReplacesTheFirstEntryOnlyAndStoresTextsUnchecked) {
+TEST(SetValue, ReplacesTheFirstEntryOnlyAndKeepsItsRightComment) {
   TempDir dir;
   IniFile doc;
   ASSERT_EQ(LoadText(&doc, dir, "[s]\n# old\nk=1 # right\nk=2\n"), inifile::Ok);
@@ -102,9 +106,9 @@ TEST(SetValue, ReplacesTheFirstEntryOnlyAndStoresTextsUnchecked) {
   EXPECT_EQ(comments, (std::vector<std::string>{"#new", ""}));
   EXPECT_EQ(RightComment(&doc, "s", "k"), "right");
 
-  // "=", the delimiter, brackets and an empty key are stored as they are.
-  EXPECT_EQ(doc.SetValue("[x]", "", "a=b#c]", ""), inifile::Ok);
-  EXPECT_EQ(Value(&doc, "[x]", ""), "a=b#c]");
+  // "=" in a value, brackets in a name and an empty key come back as they are.
+  EXPECT_EQ(doc.SetValue("[x", "", "a=b]", ""), inifile::Ok);
+  EXPECT_EQ(Value(&doc, "[x", ""), "a=b]");
 }
 
 // Every setter stores its text with the empty comment, which drops an existing comment;
@@ -207,13 +211,15 @@ TEST(CommentSetters, ReplaceSectionOrFirstEntryFieldAsGiven) {
 
 TEST(CommentSetters, MissingSectionOrKeyCreatesNothing) {
   using Set = int (IniFile::*)(const std::string&, const std::string&, const std::string&);
-  for (Set set : {&IniFile::SetComment, &IniFile::SetRightComment}) {
+  const std::pair<Set, const char*> setters[] = {{&IniFile::SetComment, "#x\n"},
+                                                 {&IniFile::SetRightComment, "x"}};
+  for (const auto& [set, text] : setters) {
     IniFile doc;
     doc.SetValue("s", "k", "v", "");
-    EXPECT_EQ((doc.*set)("t", "k", "#x"), inifile::SectionNotFound);
+    EXPECT_EQ((doc.*set)("t", "k", text), inifile::SectionNotFound);
     EXPECT_EQ(doc.GetErrMsg(), "Not find the section t");
-    EXPECT_EQ((doc.*set)("t", "", "#x"), inifile::SectionNotFound);
-    EXPECT_EQ((doc.*set)("s", "other", "#x"), inifile::KeyNotFound);
+    EXPECT_EQ((doc.*set)("t", "", text), inifile::SectionNotFound);
+    EXPECT_EQ((doc.*set)("s", "other", text), inifile::KeyNotFound);
     EXPECT_EQ(doc.GetErrMsg(), "not find the key other");
     EXPECT_EQ(Names(&doc), (std::vector<std::string>{"s"}));
     EXPECT_EQ(doc.FindSection("s")->items.size(), 1u);
@@ -314,46 +320,51 @@ TEST(LineBreaks, RefusedInNamesKeysValuesAndComments) {
 }
 
 // SetComment takes whole lines in their stored form; a line that is no comment line would
-// load as a header or an entry, or fail the load.
-TEST(CommentSetters, RefuseLinesThatAreNoCommentLines) {
+// load as a header or an entry, or fail the load, and one with blanks at an end would come
+// back trimmed. A section's comment ends its own last line: its header follows on it.
+TEST(CommentSetters, RefuseLinesThatWouldNotComeBack) {
   struct Case {
     const char* delimiter;
     const char* comment;
-    bool accepted;
+    const char* sectionReason;  // null: accepted
+    const char* entryReason;
   } const cases[] = {
-      {"#", "", true},
-      {"#", "#note", true},
-      {"#", "#one\n\n#two\n", true},
-      {"#", "  # indented\n \t\n", true},
-      {"#", "#crlf\r\n", true},
-      {"#", "#a\r[x]\n", true},  // one line, as the reader splits only at line feeds
-      {"#", "note", false},
-      {"#", "#note\nmore\n", false},
-      {"#", "x\n[admin]\nk=v", false},
-      {"#", "#ok\n[admin]\n", false},
-      {"#", "; other\n", false},
-      {";", "; semicolon\n", true},
-      {";", "# hash\n", false},
-      {"//", "// two\n", true},
-      {"//", "/ one\n", false},
-      {"", "note\n[admin]\nk=v", true},  // every line is a comment line
+      {"#", "", nullptr, nullptr},
+      {"#", "#note\n", nullptr, nullptr},
+      {"#", "#note", "no line break at its end", nullptr},
+      {"#", "#one\n\n#two\n", nullptr, nullptr},
+      {"#", "#a\r[x]\n", nullptr, nullptr},  // one line, as the reader splits only at line feeds
+      {"#", "  # indented\n", "blank at an end", "blank at an end"},
+      {"#", "#x\n \t\n", "blank at an end", "blank at an end"},
+      {"#", "#crlf\r\n", "blank at an end", "blank at an end"},
+      {"#", "note\n", "not a comment line", "not a comment line"},
+      {"#", "#note\nmore\n", "not a comment line", "not a comment line"},
+      {"#", "x\n[admin]\nk=v", "not a comment line", "not a comment line"},
+      {"#", "#ok\n[admin]\n", "not a comment line", "not a comment line"},
+      {"#", "; other\n", "not a comment line", "not a comment line"},
+      {";", "; semicolon\n", nullptr, nullptr},
+      {";", "# hash\n", "not a comment line", "not a comment line"},
+      {"//", "// two\n", nullptr, nullptr},
+      {"//", "/ one\n", "not a comment line", "not a comment line"},
+      {"", "note\n[admin]\nk=v\n", nullptr, nullptr},  // every line is a comment line
   };
   for (const Case& c : cases) {
     for (const char* key : {"", "k"}) {
       TempDir dir;
       IniFile doc;
       ASSERT_EQ(LoadText(&doc, dir, "[s]\nk=v\n"), inifile::Ok);
-      doc.FindSection("s")->comment = doc.FindSection("s")->items[0].comment = "old\n";
+      doc.FindSection("s")->comment = doc.FindSection("s")->items[0].comment = "#old\n";
       doc.SetCommentDelimiter(c.delimiter);
       int code = doc.SetComment("s", key, c.comment);
       std::string stored = *key == '\0' ? doc.FindSection("s")->comment : Comment(&doc, "s", key);
-      if (c.accepted) {
+      const char* reason = *key == '\0' ? c.sectionReason : c.entryReason;
+      if (reason == nullptr) {
         EXPECT_EQ(code, inifile::Ok) << c.comment;
         EXPECT_EQ(stored, c.comment);
       } else {
         EXPECT_EQ(code, inifile::InvalidText) << c.comment;
-        EXPECT_EQ(doc.GetErrMsg(), "invalid text in comment: not a comment line");
-        EXPECT_EQ(stored, "old\n") << c.comment;
+        EXPECT_EQ(doc.GetErrMsg(), std::string("invalid text in comment: ") + reason);
+        EXPECT_EQ(stored, "#old\n") << c.comment;
       }
     }
   }

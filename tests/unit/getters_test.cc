@@ -32,7 +32,8 @@ TEST(GetBoolValue, ReadsTheFourWordsInAnyCaseAndLeavesOthersAlone) {
   for (const BoolCase& c : cases) {
     for (bool before : {false, true}) {
       IniFile doc;
-      ASSERT_EQ(doc.SetValue("s", "k", c.text, ""), inifile::Ok);
+      ASSERT_EQ(doc.SetValue("s", "k", "", ""), inifile::Ok);
+      doc.FindSection("s")->items[0].value = c.text;  // " true" too, which no save keeps
       bool value = before;
       EXPECT_EQ(doc.GetBoolValue("s", "k", &value), inifile::Ok) << c.text;
       bool expected = c.expected == -1 ? before : c.expected == 1;

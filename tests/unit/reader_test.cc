@@ -156,8 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"[ a ]\n[a]\n", inifile::DuplicateSection, "section a already exist"},
         FailureCase{"justtext\n", inifile::MalformedLine, "parse line failed:justtext"},
         FailureCase{"just text # note\n", inifile::MalformedLine, "parse line failed:just text"},
-        FailureCase{"\xEF\xBB\xBF[window]\nwin_width=1\n", inifile::MalformedLine,
-                    "parse line failed:\xEF\xBB\xBF[window]"}));
+        FailureCase{"\xFF\xFE[\0w\0]\0\n\0", inifile::MalformedLine,
+                    "parse line failed:the file is UTF-16LE text; save it as UTF-8"},
+        FailureCase{"\xFE\xFF\0[\0w\0]\0\n", inifile::MalformedLine,
+                    "parse line failed:the file is UTF-16BE text; save it as UTF-8"}));
 
 TEST(ReaderPartialLoad, KeepsEverythingBeforeTheBadLine) {
   TempDir dir;

@@ -306,4 +306,97 @@ TEST(RoundTrip, GeneratedEditsSurviveSaveAndLoad) {
   }
 }
 
+// Texts from pieces that meet the format at every point: each delimiter in use, "=", the
+// brackets, blanks and tabs, non-ASCII UTF-8 and the empty text.
+class HostileTexts {
+ public:
+  explicit HostileTexts(unsigned seed) : rng_(seed) {}
+  std::string Text() {
+    static const char* const kPieces[] = {"",   "a", "k",   " ",        "\t",
+                                          "=",  "[", "]",   "#",        ";",
+                                          "//", "/", "x y", "\xc3\xa9", "\xe2\x82\xac"};
+    std::string text;
+    for (int n = Below(4); n > 0; --n) text += kPieces[Below(sizeof kPieces / sizeof *kPieces)];
+    return text;
+  }
+  // Comment lines: each a text behind a delimiter, or blank.
+  std::string Lines(const std::string& delimiter) {
+    std::string lines;
+    for (int n = Below(3); n > 0; --n) lines += (Below(4) == 0 ? "" : delimiter + Text()) + "\n";
+    if (Below(3) == 0) lines += delimiter + Text();
+    return lines;
+  }
+  int Below(int n) { return static_cast<int>(rng_() % n); }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// Whatever the setters accept comes back from a save and a load; whatever they refuse
+// changes nothing; a save that refuses writes nothing.
+TEST(RoundTrip, WhateverTheSettersAcceptComesBack) {
+  const char* const kDelimiters[] = {"#", ";", "//"};
+  HostileTexts texts(20261220);
+  int accepted = 0, refused = 0;
+  for (int round = 0; round < 250; ++round) {
+    TempDir dir;
+    IniFile doc;
+    std::string delimiter = kDelimiters[texts.Below(3)];
+    doc.SetCommentDelimiter(delimiter);
+    std::vector<std::string> names{"", "s"}, keys{"", "k"};
+    for (int step = 0; step < 30; ++step) {
+      const std::string section = texts.Below(2) ? names[texts.Below(names.size())] : texts.Text();
+      const std::string key = texts.Below(2) ? keys[texts.Below(keys.size())] : texts.Text();
+      const std::string before = Snapshot(&doc);
+      int code = inifile::Ok;
+      switch (texts.Below(5)) {
+        case 0:
+          code = doc.SetValue(section, key, texts.Text(), texts.Text());
+          break;
+        case 1:
+          code = doc.SetStringValue(section, key, texts.Text());
+          break;
+        case 2:
+          code = doc.SetComment(section, texts.Below(2) ? key : "", texts.Lines(delimiter));
+          break;
+        case 3:
+          code = doc.SetRightComment(section, texts.Below(2) ? key : "", texts.Text());
+          break;
+        default:
+          code = doc.SetIntValue(section, key, -texts.Below(100));
+          break;
+      }
+      if (code == inifile::InvalidText) {
+        ++refused;
+        ASSERT_EQ(Snapshot(&doc), before) << doc.GetErrMsg();
+      } else if (code == inifile::Ok) {
+        ++accepted;
+        names.push_back(section);
+        keys.push_back(key);
+      }
+    }
+    const std::string path = dir.Write("saved.ini", "old\n");
+    ASSERT_EQ(doc.SaveTo(path), inifile::Ok) << doc.GetErrMsg();
+    IniFile again;
+    again.SetCommentDelimiter(delimiter);
+    ASSERT_EQ(again.Load(path), inifile::Ok) << again.GetErrMsg() << "\n" << ReadFile(path);
+    // A load puts an unnamed section first, also where the document had none.
+    if (!doc.HasSection("")) again.RemoveSection("");
+    EXPECT_EQ(Snapshot(&again), Snapshot(&doc, true)) << ReadFile(path);
+
+    // Under another delimiter the stored comments may no longer read as comments.
+    doc.SetCommentDelimiter(delimiter == "#" ? ";" : "#");
+    const std::string saved = ReadFile(path);
+    int code = doc.SaveTo(path);
+    if (code != inifile::Ok) {
+      EXPECT_EQ(code, inifile::InvalidText) << doc.GetErrMsg();
+      EXPECT_EQ(ReadFile(path), saved);
+      EXPECT_EQ(dir.Listing(), "saved.ini\n");
+    }
+  }
+  // The alphabet reaches both sides often.
+  EXPECT_GT(accepted, 1200);
+  EXPECT_GT(refused, 1200);
+}
+
 }  // namespace

@@ -17,12 +17,12 @@
 namespace {
 
 using inifile::IniFile;
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
 using testprocesses::AsNobody;
 using testprocesses::InChild;
 using testprocesses::kNobody;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 const char kOld[] = "[old]\nkept=yes\n";
 const char kNew[] = "[new]\nk=v\n";
@@ -63,6 +63,9 @@ TEST(SaveInPlace, FailureIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_EQ(testprocesses::UnderFileSizeLimit(4096, [&] { return doc.SaveTo(path); }),
             inifile::WriteFailed);
   EXPECT_EQ(doc.GetErrMsg(), "write " + path + " file failed");
+  // The room is taken before the file is touched: the old text is whole under both names.
+  EXPECT_EQ(ReadFile(path), kOld);
+  EXPECT_EQ(ReadFile(dir.File("other.ini")), kOld);
   EXPECT_EQ(dir.Listing(), "other.ini\nsettings.ini\n");
 }
 

@@ -1,10 +1,13 @@
 // Tests that a save which fails says so and loses nothing: missing folders, full file
 // systems, permission bits, symbolic links, unwritable files and folders.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -131,6 +134,63 @@ TEST(SaveFailure, WriteLimitKeepsTheOldFile) {
   }
 }
 
+// A disk that is full, of space or of inodes, on a small tmpfs mounted in a mount namespace
+// of the test's own: in place (a hard-linked file) and by replacement, the old file is whole
+// after every failure, and a folder without inodes still takes the text in place.
+TEST(SaveFailure, FullDiskOfItsOwnKeepsTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    bool hardLinked;
+    bool noInodes;
+    bool large;
+    int code;
+  } const cases[] = {
+      {"replacement, no space", false, false, true, inifile::WriteFailed},
+      {"in place, no space", true, false, true, inifile::WriteFailed},
+      {"replacement, no inode", false, true, false, inifile::Ok},
+      {"replacement, no inode, no space", false, true, true, inifile::WriteFailed},
+      {"in place, no inode", true, true, false, inifile::Ok},
+      {"in place, no inode, no space", true, true, true, inifile::WriteFailed},
+  };
+  constexpr int kWrongContent = 90, kTemporaryLeft = 91, kFillFailed = 92;
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("settings.ini"), other = dir.File("other.ini");
+    auto mountSmall = [&] {
+      return testprocesses::EnterOwnMountNamespace() &&
+             mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k,nr_inodes=16") == 0;
+    };
+    int code = testprocesses::InChild(mountSmall, [&] {
+      WriteFile(path, kOld);
+      if (c.hardLinked && link(path.c_str(), other.c_str()) != 0) return kFillFailed;
+      for (int i = 0; c.noInodes; ++i) {
+        std::string fill = dir.File("fill-" + std::to_string(i));
+        int fd = open(fill.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+          if (errno != ENOSPC) return kFillFailed;
+          break;
+        }
+        close(fd);
+      }
+      IniFile doc;
+      if (c.large) {
+        FillLarge(&doc);
+      } else {
+        doc.SetValue("new", "k", "v", "");
+      }
+      int saved = doc.SaveTo(path);
+      const std::string expected = saved == inifile::Ok ? "[new]\nk=v\n" : kOld;
+      if (ReadFile(path) != expected || (c.hardLinked && ReadFile(other) != expected)) {
+        return kWrongContent;
+      }
+      if (dir.Listing().find(".tmp-") != std::string::npos) return kTemporaryLeft;
+      return saved;
+    });
+    if (code == -1) GTEST_SKIP() << "this machine refuses a mount namespace or a tmpfs";
+    EXPECT_EQ(code, c.code) << c.what;
+  }
+}
+
 // The temporary file beside a target whose name is near the system's limit must still fit.
 TEST(SaveSuccess, ReplacesAFileWithAVeryLongName) {
   TempDir dir;
@@ -190,6 +250,77 @@ TEST(SaveSuccess, KeepsAnEarlierErrorMessage) {
   doc.GetStringValue("missing", "k", &value);
   EXPECT_EQ(doc.SaveTo(dir.File("out.ini")), inifile::Ok);
   EXPECT_EQ(doc.GetErrMsg(), "not find the section missing");
+}
+
+// An ACL as the kernel's xattr holds it: version 2, then (tag, permissions, id) entries in
+// tag order. Tags: the owner 1, a named user 2, the owning group 4, a named group 8, the
+// mask 16, others 32.
+std::string AclAttribute(std::initializer_list<std::array<uint32_t, 3>> entries) {
+  auto put = [](std::string* out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+  };
+  std::string acl;
+  put(&acl, 2, 4);
+  for (const auto& entry : entries) {
+    put(&acl, entry[0], 2);
+    put(&acl, entry[1], 2);
+    put(&acl, entry[2], 4);
+  }
+  return acl;
+}
+
+// The attribute's value, or "<none>".
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  ssize_t got = getxattr(path.c_str(), name, value.data(), value.size());
+  return got < 0 ? "<none>" : value.substr(0, got);
+}
+
+bool SetAttribute(const std::string& path, const char* name, const std::string& value) {
+  return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+TEST(SaveSuccess, ReplacementKeepsExtendedAttributesAndTheAcl) {
+  constexpr uint32_t kNoId = 0xffffffff;
+  TempDir dir;
+  const std::string path = dir.File("settings.ini");
+  WriteFile(path, kOld);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  if (!SetAttribute(path, "user.origin", "test")) {
+    GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  }
+  // A group given write access: user::rw- group::r-- group:65534:rw- mask::rw- other::---.
+  const std::string acl =
+      AclAttribute({{1, 6, kNoId}, {4, 4, kNoId}, {8, 6, 65534}, {16, 6, kNoId}, {32, 0, kNoId}});
+  if (!SetAttribute(path, "system.posix_acl_access", acl)) {
+    GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+  }
+  const mode_t mode = ModeOf(path);
+  struct stat before = {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  IniFile doc;
+  ASSERT_EQ(doc.Load(path), inifile::Ok);
+  doc.SetValue("old", "kept", "no", "");
+  ASSERT_EQ(doc.Save(), inifile::Ok) << doc.GetErrMsg();
+  struct stat after = {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+  EXPECT_EQ(ReadFile(path), "[old]\nkept=no\n");
+  EXPECT_EQ(Attribute(path, "user.origin"), "test");
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+  EXPECT_EQ(ModeOf(path), mode);
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+
+  // A folder's default ACL gives every new file one; a file that had none keeps none.
+  const std::string plain = dir.Write("plain.ini", kOld);
+  const mode_t plainMode = ModeOf(plain);
+  ASSERT_TRUE(SetAttribute(
+      dir.path(), "system.posix_acl_default",
+      AclAttribute({{1, 7, kNoId}, {4, 5, kNoId}, {8, 7, 65534}, {16, 7, kNoId}, {32, 5, kNoId}})));
+  ASSERT_EQ(doc.SaveTo(plain), inifile::Ok) << doc.GetErrMsg();
+  EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), "<none>");
+  EXPECT_EQ(ModeOf(plain), plainMode);
 }
 
 bool IsLink(const std::string& path) {

@@ -146,4 +146,47 @@ TEST(WindowsSave, PathsThatNameNoFile) {
   EXPECT_EQ(dir.Listing(), "");
 }
 
+// The replaced file keeps what Windows keeps on a file: its attributes and its security
+// descriptor (here a DACL of its own, not the folder's inherited one).
+TEST(WindowsSave, ReplacementKeepsAttributesAndSecurity) {
+  TempDir dir;
+  const std::string path = dir.Write("settings.ini", kOld);
+  const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+  // A DACL of one entry, everyone may read and write, in place of the inherited one.
+  std::vector<char> descriptor(4096);
+  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  auto readDescriptor = [&](std::vector<char>* out) {
+    DWORD needed = 0;
+    return GetFileSecurityA(path.c_str(), what, out->data(), static_cast<DWORD>(out->size()),
+                            &needed) != 0;
+  };
+  SECURITY_DESCRIPTOR given;
+  InitializeSecurityDescriptor(&given, SECURITY_DESCRIPTOR_REVISION);
+  char aclBuffer[256];
+  PACL acl = reinterpret_cast<PACL>(aclBuffer);
+  InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION);
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+  AddAccessAllowedAce(acl, ACL_REVISION, FILE_GENERIC_READ | FILE_GENERIC_WRITE, everyone);
+  SetSecurityDescriptorDacl(&given, TRUE, acl, FALSE);
+  bool secured = SetFileSecurityA(path.c_str(), what, &given) != 0 && readDescriptor(&descriptor);
+  FreeSid(everyone);
+
+  IniFile doc;
+  doc.SetValue("new", "k", "v", "");
+  ASSERT_EQ(doc.SaveTo(path), inifile::Ok) << doc.GetErrMsg();
+  EXPECT_EQ(ReadFile(path), "[new]\r\nk=v\r\n");
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & (attributes | FILE_ATTRIBUTE_READONLY), attributes);
+  EXPECT_EQ(dir.Listing(), "settings.ini\n");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!secured) GTEST_SKIP() << "this system keeps no security descriptor on files";
+  std::vector<char> after(4096);
+  ASSERT_TRUE(readDescriptor(&after));
+  DWORD size = GetSecurityDescriptorLength(descriptor.data());
+  ASSERT_EQ(GetSecurityDescriptorLength(after.data()), size);
+  EXPECT_EQ(std::string(after.data(), size), std::string(descriptor.data(), size));
+}
+
 }  // namespace

@@ -40,15 +40,13 @@ std::string WithPath(std::string golden, const std::string& path) {
 // The edits behind tests/data/edited.saved and edited.dump.
 void BuildEdited(IniFile* doc) {
   doc->SetValue("", "top", "1", "first");
-  doc->SetRightComment("", "", "unnamed note");
   doc->SetValue("net", "host", "example.org", "");
   doc->SetValue("net", "port", "", "");
-  doc->SetComment("net", "", "#no line break");
+  doc->SetComment("net", "", "#the network\n");
   doc->SetRightComment("net", "port", "empty");
   doc->SetValue("empty", "gone", "x", "");
   doc->RemoveKey("empty", "gone");
   doc->SetComment("empty", "", "#two\n\n#lines\n");
-  doc->SetCommentDelimiter("//");
   doc->SetValue("net", "timeout", "30", "seconds");
   doc->SetRightComment("empty", "", "nothing here");
 }
@@ -100,9 +98,9 @@ TEST(SaveTo, WritesTheHeaderAndCommentRules) {
       {"section comment is written as stored",
        [](IniFile* d, const TempDir&) {
          d->SetValue("s", "k", "v", "");
-         d->SetComment("s", "", "#x");
+         d->SetComment("s", "", "#x\n\n");
        },
-       "#x[s]\nk=v\n"},
+       "#x\n\n[s]\nk=v\n"},
       {"empty value", [](IniFile* d, const TempDir&) { d->SetValue("s", "k", "", ""); },
        "[s]\nk=\n"},
       {"unnamed section entries come first without a header",
@@ -111,25 +109,12 @@ TEST(SaveTo, WritesTheHeaderAndCommentRules) {
          d->SetValue("", "top", "1", "");
        },
        "top=1\n[s]\nk=v\n"},
-      {"right comment of the unnamed section is a line of its own",
-       [](IniFile* d, const TempDir&) {
-         d->SetValue("", "k", "v", "");
-         d->SetRightComment("", "", "about");
-       },
-       " #about\nk=v\n"},
-      {"new delimiter for right comments, stored comments keep theirs",
+      {"new delimiter for right comments",
        [](IniFile* d, const TempDir& t) {
-         LoadText(d, t, "# old\n[s] # r\nk=v # r\n");
+         LoadText(d, t, "[s] # r\nk=v # r\n");
          d->SetCommentDelimiter("//");
        },
-       "# old\n[s] //r\nk=v //r\n"},
-      {"empty delimiter",
-       [](IniFile* d, const TempDir&) {
-         d->SetValue("s", "k", "v", "");
-         d->SetRightComment("s", "k", "r");
-         d->SetCommentDelimiter("");
-       },
-       "[s]\nk=v r\n"},
+       "[s] //r\nk=v //r\n"},
       {"duplicate keys keep their order",
        [](IniFile* d, const TempDir& t) { LoadText(d, t, "[s]\nk=1\nk=2\nj=0\nk=3\n"); },
        "[s]\nk=1\nk=2\nj=0\nk=3\n"},

@@ -70,13 +70,35 @@ void ReserveEntries(std::vector<IniItem>* items, size_t count) {
   PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
 }
 
+// The entry of a parsed line, turned into an IniItem right where the list stores it: the
+// strings are built in place instead of being built, then moved into the list.
+struct ParsedEntry {
+  std::string_view key, value, rightComment;
+  const std::string* comment;
+
+  operator IniItem() const {
+    return IniItem{Text(key), Text(value), comment->empty() ? std::string() : *comment,
+                   Text(rightComment)};
+  }
+  // The empty text, most comments, costs no copy at all.
+  static std::string Text(std::string_view text) {
+    return text.empty() ? std::string() : std::string(text);
+  }
+};
+
 }  // namespace
 
 // The parsing steps of Load and the state they share while one file is read.
 struct IniFile::Reader {
-  explicit Reader(IniFile* doc) : doc(doc) {}
+  enum class LineKind { Blank, Comment, Header, Entry };
+
+  explicit Reader(IniFile* doc)
+      : doc(doc),
+        delimiterEndsInSpace(!doc->commentDelimiter.empty() &&
+                             IsSpace(doc->commentDelimiter.back())) {}
 
   int ReadLines(std::FILE* file);
+  LineKind KindOf(std::string_view line) const;
   std::vector<size_t> CountEntries(std::FILE* file) const;
   int ParseLine(std::string_view line);
   int ParseSectionLine(std::string_view content, std::string_view rightComment);
@@ -89,6 +111,7 @@ struct IniFile::Reader {
   static bool HasPrefix(std::string_view text, std::string_view prefix);
 
   IniFile* doc;
+  bool delimiterEndsInSpace;
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
   std::string pendingComment;
   size_t current = 0;  // the place of the section that entries go to, the list's last
@@ -147,17 +170,32 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   std::vector<size_t> counts(1, 0);
   bool readFailed = false;
   ForEachLine(file, block.get(), &readFailed, [this, &counts](std::string_view line) {
-    line = Trimmed(line);
-    if (line.empty() || IsFullLineComment(line)) return Ok;
-    if (line.front() == '[') {
-      counts.push_back(0);
-    } else {
-      ++counts.back();
+    switch (KindOf(line)) {
+      case LineKind::Header:
+        counts.push_back(0);
+        break;
+      case LineKind::Entry:
+        ++counts.back();
+        break;
+      default:
+        break;
     }
     return Ok;
   });
   if (readFailed) counts.clear();
   return counts;
+}
+
+// The kind of a line, judged as the parser judges it, but without trimming its end: only
+// the line's first bytes tell the kinds apart.
+IniFile::Reader::LineKind IniFile::Reader::KindOf(std::string_view line) const {
+  size_t begin = 0;
+  while (begin < line.size() && IsSpace(line[begin])) ++begin;
+  if (begin == line.size()) return LineKind::Blank;
+  line.remove_prefix(begin);
+  // A delimiter that ends in white space is compared with the trimmed line, as ParseLine does.
+  if (IsFullLineComment(delimiterEndsInSpace ? Trimmed(line) : line)) return LineKind::Comment;
+  return line.front() == '[' ? LineKind::Header : LineKind::Entry;
 }
 
 int IniFile::Reader::ParseLine(std::string_view line) {
@@ -218,8 +256,8 @@ int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view r
   }
   // The comment is copied, not moved: the copy is no larger than its text, and the pending
   // buffer is kept for the next comment.
-  doc->sections[current]->items.push_back(
-      IniItem{std::string(key), std::string(value), pendingComment, std::string(rightComment)});
+  doc->sections[current]->items.emplace_back(
+      ParsedEntry{key, value, rightComment, &pendingComment});
   doc->index->ItemAppended(current);
   return Ok;
 }
@@ -237,8 +275,9 @@ bool IniFile::Reader::SplitAtFirst(std::string_view text, std::string_view separ
     *right = std::string_view();
     return false;
   }
-  *left = Trimmed(text.substr(0, at));
-  *right = Trimmed(text.substr(at + separator.size()));
+  size_t after = at + separator.size();
+  *left = Trimmed(std::string_view(text.data(), at));
+  *right = Trimmed(std::string_view(text.data() + after, text.size() - after));
   return true;
 }
 

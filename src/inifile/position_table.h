@@ -158,9 +158,10 @@ bool PositionFiller::Finish(TextAt textAt) {
 template <typename TextAt>
 void PositionFiller::StoreWaiting(size_t stored, TextAt textAt) {
   for (size_t i = 0; i < stored; ++i) {
-    std::string_view text = textAt(waitingPosition[i]);
-    auto sameText = [&](uint32_t at) { return SameText(textAt(at), text); };
-    if (!table->Insert(waitingHash[i], waitingPosition[i], sameText)) complete = false;
+    uint32_t position = waitingPosition[i];
+    // The text is read only for a stored position whose tag matches, which is rare.
+    auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };
+    if (!table->Insert(waitingHash[i], position, sameText)) complete = false;
   }
   for (size_t i = stored; i < waiting; ++i) {
     waitingHash[i - stored] = waitingHash[i];

@@ -94,8 +94,8 @@ struct IniFile::Reader {
 
   explicit Reader(IniFile* doc)
       : doc(doc),
-        delimiterEndsInSpace(!doc->commentDelimiter.empty() &&
-                             IsSpace(doc->commentDelimiter.back())) {}
+        delimiter(doc->commentDelimiter),
+        delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
 
   int ReadLines(std::FILE* file);
   LineKind KindOf(std::string_view line) const;
@@ -107,11 +107,16 @@ struct IniFile::Reader {
                             std::string_view* value);
   static bool SplitAtFirst(std::string_view text, std::string_view separator,
                            std::string_view* left, std::string_view* right);
-  bool IsFullLineComment(std::string_view line) const;
-  static bool HasPrefix(std::string_view text, std::string_view prefix);
+  // Asked of every line, in both passes, so defined here to be inlined.
+  bool IsFullLineComment(std::string_view line) const { return HasPrefix(line, delimiter); }
+  static bool HasPrefix(std::string_view text, std::string_view prefix) {
+    if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+  }
 
   IniFile* doc;
-  bool delimiterEndsInSpace;
+  const std::string_view delimiter;  // the document's, which no step of a load changes
+  const bool delimiterEndsInSpace;
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
   std::string pendingComment;
   size_t current = 0;  // the place of the section that entries go to, the list's last
@@ -210,7 +215,7 @@ int IniFile::Reader::ParseLine(std::string_view line) {
     return Ok;
   }
   std::string_view content, rightComment;
-  SplitAtFirst(line, doc->commentDelimiter, &content, &rightComment);
+  SplitAtFirst(line, delimiter, &content, &rightComment);
   int code = !content.empty() && content.front() == '[' ? ParseSectionLine(content, rightComment)
                                                         : ParseEntryLine(content, rightComment);
   if (code == Ok) pendingComment.clear();
@@ -279,15 +284,6 @@ bool IniFile::Reader::SplitAtFirst(std::string_view text, std::string_view separ
   *left = Trimmed(std::string_view(text.data(), at));
   *right = Trimmed(std::string_view(text.data() + after, text.size() - after));
   return true;
-}
-
-bool IniFile::Reader::IsFullLineComment(std::string_view line) const {
-  return HasPrefix(line, doc->commentDelimiter);
-}
-
-bool IniFile::Reader::HasPrefix(std::string_view text, std::string_view prefix) {
-  if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace inifile

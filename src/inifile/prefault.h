@@ -22,16 +22,7 @@ inline void PrefaultForWrite(const void* data, size_t bytes) {
   uintptr_t first = (begin + page - 1) & ~(page - 1);
   uintptr_t last = (begin + bytes) & ~(page - 1);
   // Only whole pages inside the block; a refusal (an older kernel) changes nothing.
-  if (last <= first) return;
-#if defined(MADV_HUGEPAGE)
-  // Huge pages where the system gives them on request (transparent huge pages set to
-  // "madvise"): one fault and one clearing for every 2 MB of the block instead of 512 of
-  // each. Only whole 2 MB pages inside the block can be huge, so this pays from some MB on.
-  constexpr size_t kHugeWorthIt = 4 * 1024 * 1024;
-  if (last - first >= kHugeWorthIt)
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;

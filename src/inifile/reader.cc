@@ -71,7 +71,8 @@ void ReserveEntries(std::vector<IniItem>* items, size_t count) {
 }
 
 // The entry of a parsed line, turned into an IniItem right where the list stores it: the
-// strings are built in place instead of being built, then moved into the list.
+// compilers build the strings in place through the conversion instead of building them in a
+// temporary that is then moved into the list (and one that did not would only move it).
 struct ParsedEntry {
   std::string_view key, value, rightComment;
   const std::string* comment;
@@ -145,6 +146,19 @@ int IniFile::Load(const std::string& path) {
   return code;
 }
 
+// The kind of a line, for both passes: only its first bytes tell the kinds apart, so the
+// first pass need not trim its end. A header or an entry has a content part that begins with
+// the line's first byte, since the line does not begin with the delimiter.
+inline IniFile::Reader::LineKind IniFile::Reader::KindOf(std::string_view line) const {
+  size_t begin = 0;
+  while (begin < line.size() && IsSpace(line[begin])) ++begin;
+  if (begin == line.size()) return LineKind::Blank;
+  line.remove_prefix(begin);
+  // A delimiter that ends in white space is compared with the trimmed line, as ParseLine does.
+  if (IsFullLineComment(delimiterEndsInSpace ? Trimmed(line) : line)) return LineKind::Comment;
+  return line.front() == '[' ? LineKind::Header : LineKind::Entry;
+}
+
 int IniFile::Reader::ReadLines(std::FILE* file) {
   // Only a regular file is counted first; pipes and devices are read once.
   if (CanBeReadTwice(file)) {
@@ -191,33 +205,22 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   return counts;
 }
 
-// The kind of a line, judged as the parser judges it, but without trimming its end: only
-// the line's first bytes tell the kinds apart.
-IniFile::Reader::LineKind IniFile::Reader::KindOf(std::string_view line) const {
-  size_t begin = 0;
-  while (begin < line.size() && IsSpace(line[begin])) ++begin;
-  if (begin == line.size()) return LineKind::Blank;
-  line.remove_prefix(begin);
-  // A delimiter that ends in white space is compared with the trimmed line, as ParseLine does.
-  if (IsFullLineComment(delimiterEndsInSpace ? Trimmed(line) : line)) return LineKind::Comment;
-  return line.front() == '[' ? LineKind::Header : LineKind::Entry;
-}
-
 int IniFile::Reader::ParseLine(std::string_view line) {
   line = Trimmed(line);
-  if (line.empty()) {
+  LineKind kind = KindOf(line);
+  if (kind == LineKind::Blank) {
     pendingComment.push_back('\n');
     return Ok;
   }
-  if (IsFullLineComment(line)) {
+  if (kind == LineKind::Comment) {
     pendingComment.append(line);
     pendingComment.push_back('\n');
     return Ok;
   }
   std::string_view content, rightComment;
   SplitAtFirst(line, delimiter, &content, &rightComment);
-  int code = !content.empty() && content.front() == '[' ? ParseSectionLine(content, rightComment)
-                                                        : ParseEntryLine(content, rightComment);
+  int code = kind == LineKind::Header ? ParseSectionLine(content, rightComment)
+                                      : ParseEntryLine(content, rightComment);
   if (code == Ok) pendingComment.clear();
   return code;
 }

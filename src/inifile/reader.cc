@@ -70,6 +70,12 @@ void ReserveEntries(std::vector<IniItem>* items, size_t count) {
   PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
 }
 
+std::string_view WithoutLeadingSpace(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && IsSpace(text[begin])) ++begin;
+  return text.substr(begin);
+}
+
 // The entry of a parsed line, turned into an IniItem right where the list stores it: the
 // compilers build the strings in place through the conversion instead of building them in a
 // temporary that is then moved into the list (and one that did not would only move it).
@@ -99,7 +105,15 @@ struct IniFile::Reader {
         delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
 
   int ReadLines(std::FILE* file);
-  LineKind KindOf(std::string_view line) const;
+  // The kind of a line without white space in front, for both passes: a header or an entry
+  // has a content part that begins with the line's first byte, since the line does not begin
+  // with the delimiter. Only the end of a comment line can matter, to a delimiter that ends
+  // in white space; other lines are told apart by their first bytes.
+  LineKind KindOf(std::string_view line) const {
+    if (line.empty()) return LineKind::Blank;
+    if (IsFullLineComment(line)) return LineKind::Comment;
+    return line.front() == '[' ? LineKind::Header : LineKind::Entry;
+  }
   std::vector<size_t> CountEntries(std::FILE* file) const;
   int ParseLine(std::string_view line);
   int ParseSectionLine(std::string_view content, std::string_view rightComment);
@@ -146,19 +160,6 @@ int IniFile::Load(const std::string& path) {
   return code;
 }
 
-// The kind of a line, for both passes: only its first bytes tell the kinds apart, so the
-// first pass need not trim its end. A header or an entry has a content part that begins with
-// the line's first byte, since the line does not begin with the delimiter.
-inline IniFile::Reader::LineKind IniFile::Reader::KindOf(std::string_view line) const {
-  size_t begin = 0;
-  while (begin < line.size() && IsSpace(line[begin])) ++begin;
-  if (begin == line.size()) return LineKind::Blank;
-  line.remove_prefix(begin);
-  // A delimiter that ends in white space is compared with the trimmed line, as ParseLine does.
-  if (IsFullLineComment(delimiterEndsInSpace ? Trimmed(line) : line)) return LineKind::Comment;
-  return line.front() == '[' ? LineKind::Header : LineKind::Entry;
-}
-
 int IniFile::Reader::ReadLines(std::FILE* file) {
   // Only a regular file is counted first; pipes and devices are read once.
   if (CanBeReadTwice(file)) {
@@ -189,6 +190,8 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   std::vector<size_t> counts(1, 0);
   bool readFailed = false;
   ForEachLine(file, block.get(), &readFailed, [this, &counts](std::string_view line) {
+    // Trimming the end too is needed only for such a delimiter.
+    line = delimiterEndsInSpace ? Trimmed(line) : WithoutLeadingSpace(line);
     switch (KindOf(line)) {
       case LineKind::Header:
         counts.push_back(0);

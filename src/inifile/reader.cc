@@ -190,7 +190,7 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   std::vector<size_t> counts(1, 0);
   bool readFailed = false;
   ForEachLine(file, block.get(), &readFailed, [this, &counts](std::string_view line) {
-    // Trimming the end too is needed only for such a delimiter.
+    // Only a delimiter that ends in white space needs the line's end trimmed (see KindOf).
     line = delimiterEndsInSpace ? Trimmed(line) : WithoutLeadingSpace(line);
     switch (KindOf(line)) {
       case LineKind::Header:

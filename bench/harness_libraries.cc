@@ -1,5 +1,6 @@
 // The per-library phases of the harness: ours, inih (a parser only, whose pairs we keep in
-// a vector), SimpleIni and Boost.PropertyTree's INI parser, plus the floor of reading the file.
+// a vector), SimpleIni and Boost.PropertyTree's INI parser, plus two floors: building our
+// model from its texts in memory, and reading the file.
 #include "harness_libraries.h"
 
 #include <ini.h>
@@ -14,10 +15,14 @@
 #include <boost/property_tree/ini_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "inifile/ini_file.h"
+#include "inifile/prefault.h"
 
 namespace bench {
 namespace {
@@ -128,10 +133,102 @@ void MeasureFloor(const std::string& path, Measurement* result) {
   result->peakKb = PeakRssKb() - before;
 }
 
+// A model file: for each section its entry count, name, comment and right comment, then the
+// key, value, comment and right comment of each entry; every text as its size and its bytes.
+void PutText(std::string* out, const std::string& text) {
+  uint32_t size = static_cast<uint32_t>(text.size());
+  out->append(reinterpret_cast<const char*>(&size), sizeof size);
+  out->append(text);
+}
+
+uint32_t TakeSize(const char** at) {
+  uint32_t size;
+  std::memcpy(&size, *at, sizeof size);
+  *at += sizeof size;
+  return size;
+}
+
+std::string TakeText(const char** at) {
+  uint32_t size = TakeSize(at);
+  std::string text(*at, size);
+  *at += size;
+  return text;
+}
+
+// The model's own floor: the document built from its texts, read one after the other from
+// memory, each list sized and faulted in as our reader does it; no file, no parsing, no
+// index. What our load costs beyond this and the floor is our reader's own.
+void MeasureModel(const std::string& iniPath, Measurement* result) {
+  std::string model;
+  std::FILE* file = std::fopen(ModelPath(iniPath).c_str(), "rb");
+  if (file == nullptr) {
+    result->loaded = false;
+    return;
+  }
+  char block[1 << 16];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) model.append(block, got);
+  std::fclose(file);
+  std::vector<std::unique_ptr<inifile::IniSection>> sections;
+  long before = PeakRssKb();
+  Clock::time_point start = Clock::now();
+  const char* at = model.data();
+  const char* end = at + model.size();
+  while (at < end) {
+    auto section = std::make_unique<inifile::IniSection>();
+    uint32_t items = TakeSize(&at);
+    section->name = TakeText(&at);
+    section->comment = TakeText(&at);
+    section->rightComment = TakeText(&at);
+    section->items.reserve(items);
+    inifile::PrefaultForWrite(section->items.data(), items * sizeof(inifile::IniItem));
+    for (uint32_t i = 0; i < items; ++i) {
+      std::string key = TakeText(&at), value = TakeText(&at);
+      std::string comment = TakeText(&at), rightComment = TakeText(&at);
+      section->items.push_back(
+          {std::move(key), std::move(value), std::move(comment), std::move(rightComment)});
+    }
+    sections.push_back(std::move(section));
+  }
+  result->loadMs = MsSince(start);
+  result->peakKb = PeakRssKb() - before;
+  result->checksum = sections.size();
+}
+
 }  // namespace
 
+std::string ModelPath(const std::string& iniPath) { return iniPath + ".model"; }
+
+bool WriteModelFile(const std::string& iniPath) {
+  inifile::IniFile ini;
+  if (ini.Load(iniPath) != inifile::Ok) return false;
+  std::vector<std::string> names;
+  ini.GetSectionNames(&names);
+  const inifile::IniFile& loaded = ini;
+  std::string model;
+  for (const std::string& name : names) {
+    const inifile::IniSection* section = loaded.FindSection(name);
+    uint32_t items = static_cast<uint32_t>(section->items.size());
+    model.append(reinterpret_cast<const char*>(&items), sizeof items);
+    PutText(&model, section->name);
+    PutText(&model, section->comment);
+    PutText(&model, section->rightComment);
+    for (const inifile::IniItem& item : *section) {
+      PutText(&model, item.key);
+      PutText(&model, item.value);
+      PutText(&model, item.comment);
+      PutText(&model, item.rightComment);
+    }
+  }
+  std::FILE* file = std::fopen(ModelPath(iniPath).c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(model.data(), 1, model.size(), file) == model.size();
+  return std::fclose(file) == 0 && ok;
+}
+
 const std::vector<std::string>& LibraryNames() {
-  static const std::vector<std::string> names = {"ours", "inih", "simpleini", "boost", "floor"};
+  static const std::vector<std::string> names = {"ours",  "inih",  "simpleini",
+                                                 "boost", "model", "floor"};
   return names;
 }
 
@@ -145,6 +242,8 @@ bool MeasureLibrary(const std::string& library, const std::string& iniPath, cons
     MeasureBoost(iniPath, lookups, savePath, result);
   } else if (library == "inih") {
     MeasureInih(iniPath, result);
+  } else if (library == "model") {
+    MeasureModel(iniPath, result);
   } else if (library == "floor") {
     MeasureFloor(iniPath, result);
   } else {

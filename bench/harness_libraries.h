@@ -18,6 +18,11 @@ struct Measurement {
   bool loaded = true;                              // the library read the file without error
 };
 
+// Writes beside `iniPath` (at ModelPath) the texts of the document our library loads from
+// it, laid out for the "model" measurement. False when it cannot be loaded or written.
+bool WriteModelFile(const std::string& iniPath);
+std::string ModelPath(const std::string& iniPath);
+
 // The names accepted by MeasureLibrary, in table order.
 const std::vector<std::string>& LibraryNames();
 bool MeasureLibrary(const std::string& library, const std::string& iniPath, const Lookups& lookups,

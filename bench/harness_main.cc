@@ -51,7 +51,8 @@ bool GenerateInputs(const Options& options) {
       lookups += pair.first + "\t" + pair.second + "\n";
     }
     if (!WriteFile(IniPath(options, shape), ini.text) ||
-        !WriteFile(LookupPath(options, shape), lookups)) {
+        !WriteFile(LookupPath(options, shape), lookups) ||
+        !bench::WriteModelFile(IniPath(options, shape))) {
       std::fprintf(stderr, "cannot write the inputs into %s\n", options.dir.c_str());
       return false;
     }
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     for (bench::Shape shape : options.shapes) {
       std::remove(IniPath(options, shape).c_str());
       std::remove(LookupPath(options, shape).c_str());
+      std::remove(bench::ModelPath(IniPath(options, shape)).c_str());
     }
     rmdir(options.dir.c_str());
   }

@@ -1,10 +1,12 @@
-// Micro-benchmarks of the library's hot paths: trimming, loading (line splitting), lookups
-// in small and large sections, number formatting through the setters, and saving.
+// Micro-benchmarks of the library's hot paths: trimming, loading (line splitting) beside the
+// floor of reading, lookups in small and large sections, number formatting, and saving.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ini_generator.h"
 #include "inifile/ini_file.h"
@@ -31,10 +33,18 @@ class ShapeFile {
   bench::GeneratedIni generated;
 };
 
+// Each shape is generated on first use only: wide takes a while and 53 MB.
 const ShapeFile& File(bench::Shape shape) {
-  static ShapeFile config(bench::Shape::Config);
+  if (shape == bench::Shape::Config) {
+    static ShapeFile config(bench::Shape::Config);
+    return config;
+  }
+  if (shape == bench::Shape::Wide) {
+    static ShapeFile wide(bench::Shape::Wide);
+    return wide;
+  }
   static ShapeFile oneSection(bench::Shape::OneSection);
-  return shape == bench::Shape::Config ? config : oneSection;
+  return oneSection;
 }
 
 void BM_TrimSpaces(benchmark::State& state) {
@@ -58,6 +68,28 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_Load)
     ->Arg(static_cast<int>(bench::Shape::Config))
     ->Arg(static_cast<int>(bench::Shape::OneSection))
+    ->Arg(static_cast<int>(bench::Shape::Wide))
+    ->Unit(benchmark::kMillisecond);
+
+// The floor of loading, as the side-by-side harness has it: reading the file in large blocks
+// and counting its line feeds.
+void BM_ReadFloor(benchmark::State& state) {
+  const ShapeFile& file = File(static_cast<bench::Shape>(state.range(0)));
+  std::vector<char> block(256 * 1024);
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(file.path.c_str(), "rb");
+    size_t lines = 0, got;
+    while (in != nullptr && (got = std::fread(block.data(), 1, block.size(), in)) > 0)
+      lines += std::count(block.data(), block.data() + got, '\n');
+    if (in != nullptr) std::fclose(in);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(state.iterations() * file.generated.text.size());
+}
+BENCHMARK(BM_ReadFloor)
+    ->Arg(static_cast<int>(bench::Shape::Config))
+    ->Arg(static_cast<int>(bench::Shape::OneSection))
+    ->Arg(static_cast<int>(bench::Shape::Wide))
     ->Unit(benchmark::kMillisecond);
 
 void BM_Lookup(benchmark::State& state) {

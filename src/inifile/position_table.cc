@@ -110,6 +110,7 @@ void PositionTable::Reset(size_t wanted) {
 void PositionFiller::Start(PositionTable* filled) {
   table = filled;
   complete = true;
+  ahead = filled->SlotBytes() > kCachedSlotBytes;
   waiting = 0;
 }
 

@@ -28,6 +28,7 @@ class PositionTable {
   // Empties the table and makes room for `count` positions, each below `count`.
   void Reset(size_t count);
   size_t Count() const { return count; }
+  size_t SlotBytes() const { return slots.size() * sizeof(uint32_t); }
 
   // Asks the processor to fetch the slot where a search for `hash` starts.
   void Prefetch(uint32_t hash) const {
@@ -83,24 +84,31 @@ bool PositionTable::Find(uint32_t hash, IsMatch isMatch, uint32_t* position) con
   }
 }
 
+// One probe: a match met on the way keeps its position, the first empty slot takes the new one.
 template <typename IsMatch>
 bool PositionTable::Insert(uint32_t hash, uint32_t position, IsMatch isMatch) {
-  uint32_t first;
-  if (Find(hash, isMatch, &first)) return true;
-  if (count >= maxCount || position >= positionMask) return false;
-  size_t at = SlotOf(hash);
-  while (slots[at] != 0) at = Next(at);
-  slots[at] = TagBits(hash) | (position + 1);
-  ++count;
-  return true;
+  if (slots.empty()) return false;
+  uint32_t tag = TagBits(hash);
+  for (size_t at = SlotOf(hash);; at = Next(at)) {
+    uint32_t slot = slots[at];
+    if (slot == 0) {
+      if (count >= maxCount || position >= positionMask) return false;
+      slots[at] = tag | (position + 1);
+      ++count;
+      return true;
+    }
+    if ((slot & ~positionMask) == tag && isMatch((slot & positionMask) - 1)) return true;
+  }
 }
 
 // Fills a table with the positions of a list's texts as they come, in list order. A large
 // table does not fit the cache, so each text is hashed as it comes and its slot fetched, and
-// it is stored kAhead texts later, when the slot has arrived from memory.
+// it is stored kAhead texts later, when the slot has arrived from memory; a small one takes
+// each text at once.
 class PositionFiller {
  public:
   static constexpr size_t kAhead = 16;
+  static constexpr size_t kCachedSlotBytes = 256 * 1024;
 
   // Starts filling `table`, which has been Reset with room for the texts to come.
   void Start(PositionTable* table);
@@ -118,6 +126,7 @@ class PositionFiller {
 
   PositionTable* table = nullptr;
   bool complete = true;
+  bool ahead = false;  // whether texts wait for their slots
   uint32_t waitingHash[kAhead];
   uint32_t waitingPosition[kAhead];
   size_t waiting = 0;
@@ -126,6 +135,11 @@ class PositionFiller {
 template <typename TextAt>
 void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt) {
   uint32_t hash = PositionTable::Hash(text);
+  if (!ahead) {
+    auto sameText = [&](uint32_t at) { return SameText(textAt(at), text); };
+    if (!table->Insert(hash, position, sameText)) complete = false;
+    return;
+  }
   table->Prefetch(hash);
   if (waiting == kAhead) StoreWaiting(kAhead, textAt);
   waitingHash[waiting] = hash;
@@ -144,9 +158,10 @@ bool PositionFiller::Finish(TextAt textAt) {
 template <typename TextAt>
 void PositionFiller::StoreWaiting(size_t stored, TextAt textAt) {
   for (size_t i = 0; i < stored; ++i) {
-    std::string_view text = textAt(waitingPosition[i]);
-    auto sameText = [&](uint32_t at) { return SameText(textAt(at), text); };
-    if (!table->Insert(waitingHash[i], waitingPosition[i], sameText)) complete = false;
+    uint32_t position = waitingPosition[i];
+    // The text is read only for a stored position whose tag matches, which is rare.
+    auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };
+    if (!table->Insert(waitingHash[i], position, sameText)) complete = false;
   }
   for (size_t i = stored; i < waiting; ++i) {
     waitingHash[i - stored] = waitingHash[i];

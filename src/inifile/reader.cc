@@ -87,13 +87,50 @@ int TakeByteOrderMark(std::string_view* firstLine, bool* utf8Mark, std::string* 
   return MalformedLine;
 }
 
+std::string_view WithoutLeadingSpace(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && IsSpace(text[begin])) ++begin;
+  return text.substr(begin);
+}
+
+// The entry of a parsed line, turned into an IniItem right where the list stores it: the
+// compilers build the strings in place through the conversion instead of building them in a
+// temporary that is then moved into the list (and one that did not would only move it).
+struct ParsedEntry {
+  std::string_view key, value, rightComment;
+  const std::string* comment;
+
+  operator IniItem() const {
+    return IniItem{Text(key), Text(value), comment->empty() ? std::string() : *comment,
+                   Text(rightComment)};
+  }
+  // The empty text, most comments, costs no copy at all.
+  static std::string Text(std::string_view text) {
+    return text.empty() ? std::string() : std::string(text);
+  }
+};
+
 }  // namespace
 
 // The parsing steps of Load and the state they share while one file is read.
 struct IniFile::Reader {
-  explicit Reader(IniFile* doc) : doc(doc) {}
+  enum class LineKind { Blank, Comment, Header, Entry };
+
+  explicit Reader(IniFile* doc)
+      : doc(doc),
+        delimiter(doc->commentDelimiter),
+        delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
 
   int ReadLines(std::FILE* file);
+  // The kind of a line without white space in front, for both passes: a header or an entry
+  // has a content part that begins with the line's first byte, since the line does not begin
+  // with the delimiter. Only the end of a comment line can matter, to a delimiter that ends
+  // in white space; other lines are told apart by their first bytes.
+  LineKind KindOf(std::string_view line) const {
+    if (line.empty()) return LineKind::Blank;
+    if (IsFullLineComment(line)) return LineKind::Comment;
+    return line.front() == '[' ? LineKind::Header : LineKind::Entry;
+  }
   std::vector<size_t> CountEntries(std::FILE* file) const;
   int ParseLine(std::string_view line);
   int ParseSectionLine(std::string_view content, std::string_view rightComment);
@@ -102,10 +139,16 @@ struct IniFile::Reader {
                             std::string_view* value);
   static bool SplitAtFirst(std::string_view text, std::string_view separator,
                            std::string_view* left, std::string_view* right);
-  bool IsFullLineComment(std::string_view line) const;
-  static bool HasPrefix(std::string_view text, std::string_view prefix);
+  // Asked of every line, in both passes, so defined here to be inlined.
+  bool IsFullLineComment(std::string_view line) const { return HasPrefix(line, delimiter); }
+  static bool HasPrefix(std::string_view text, std::string_view prefix) {
+    if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+  }
 
   IniFile* doc;
+  const std::string_view delimiter;  // the document's, which no step of a load changes
+  const bool delimiterEndsInSpace;
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
   std::string pendingComment;
   size_t current = 0;  // the place of the section that entries go to, the list's last
@@ -171,12 +214,17 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   std::vector<size_t> counts(1, 0);
   bool readFailed = false;
   ForEachLine(file, block.get(), &readFailed, [this, &counts](std::string_view line) {
-    line = Trimmed(line);
-    if (line.empty() || IsFullLineComment(line)) return Ok;
-    if (line.front() == '[') {
-      counts.push_back(0);
-    } else {
-      ++counts.back();
+    // Only a delimiter that ends in white space needs the line's end trimmed (see KindOf).
+    line = delimiterEndsInSpace ? Trimmed(line) : WithoutLeadingSpace(line);
+    switch (KindOf(line)) {
+      case LineKind::Header:
+        counts.push_back(0);
+        break;
+      case LineKind::Entry:
+        ++counts.back();
+        break;
+      default:
+        break;
     }
     return Ok;
   });
@@ -186,19 +234,20 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
 
 int IniFile::Reader::ParseLine(std::string_view line) {
   line = Trimmed(line);
-  if (line.empty()) {
+  LineKind kind = KindOf(line);
+  if (kind == LineKind::Blank) {
     pendingComment.push_back('\n');
     return Ok;
   }
-  if (IsFullLineComment(line)) {
+  if (kind == LineKind::Comment) {
     pendingComment.append(line);
     pendingComment.push_back('\n');
     return Ok;
   }
   std::string_view content, rightComment;
-  SplitAtFirst(line, doc->commentDelimiter, &content, &rightComment);
-  int code = !content.empty() && content.front() == '[' ? ParseSectionLine(content, rightComment)
-                                                        : ParseEntryLine(content, rightComment);
+  SplitAtFirst(line, delimiter, &content, &rightComment);
+  int code = kind == LineKind::Header ? ParseSectionLine(content, rightComment)
+                                      : ParseEntryLine(content, rightComment);
   if (code == Ok) pendingComment.clear();
   return code;
 }
@@ -242,8 +291,8 @@ int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view r
   }
   // The comment is copied, not moved: the copy is no larger than its text, and the pending
   // buffer is kept for the next comment.
-  doc->sections[current]->items.push_back(
-      IniItem{std::string(key), std::string(value), pendingComment, std::string(rightComment)});
+  doc->sections[current]->items.emplace_back(
+      ParsedEntry{key, value, rightComment, &pendingComment});
   doc->index->ItemAppended(current);
   return Ok;
 }
@@ -261,18 +310,10 @@ bool IniFile::Reader::SplitAtFirst(std::string_view text, std::string_view separ
     *right = std::string_view();
     return false;
   }
-  *left = Trimmed(text.substr(0, at));
-  *right = Trimmed(text.substr(at + separator.size()));
+  size_t after = at + separator.size();
+  *left = Trimmed(std::string_view(text.data(), at));
+  *right = Trimmed(std::string_view(text.data() + after, text.size() - after));
   return true;
-}
-
-bool IniFile::Reader::IsFullLineComment(std::string_view line) const {
-  return HasPrefix(line, doc->commentDelimiter);
-}
-
-bool IniFile::Reader::HasPrefix(std::string_view text, std::string_view prefix) {
-  if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
-  return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace inifile

@@ -18,11 +18,11 @@ inline bool IsSpace(char c) {
 }
 
 inline std::string_view Trimmed(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size() && IsSpace(text[begin])) ++begin;
-  size_t end = text.size();
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end && IsSpace(*begin)) ++begin;
+  while (end > begin && IsSpace(end[-1])) --end;
+  return std::string_view(begin, end - begin);
 }
 
 // Byte equality without a library call for the short texts that names and keys are: words

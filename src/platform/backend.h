@@ -4,6 +4,7 @@
 #define QUELVANE_PLATFORM_BACKEND_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Everything here runs on the UI thread only. Text is UTF-16 code units held in wchar_t;
@@ -99,6 +100,20 @@ void Navigate(ViewId view, const std::wstring& url);
 // Removes the view (its controller was released). Safe after DestroyTopLevel of its parent.
 void DestroyWebView(ViewId view);
 
+// ---- The page's own controls: timers, full screen ------------------------------------
+
+// Calls core::OnTimerElapsed(key) every `milliseconds` until StopTimer(key); a second
+// StartTimer with the same key starts it over.
+void StartTimer(int key, unsigned milliseconds);
+void StopTimer(int key);
+
+// The rectangle, in screen coordinates, of the monitor that holds most of the window.
+Rect MonitorRect(WindowId window);
+
+// Makes the window cover its monitor, without frame and above every panel, or gives it
+// back the size, place and frame it had before. Size changes are reported as any other.
+void SetFullScreen(WindowId window, bool fullScreen);
+
 }  // namespace backend
 
 // ---- Implemented by the core, called by a backend -------------------------------------
@@ -113,6 +128,24 @@ void OnWindowCloseRequested(backend::WindowId window);
 
 // True when the UI thread's message queue holds a message: WaitForEvents returns then.
 bool HasQueuedMessage();
+
+// ---- The page's own controls ----------------------------------------------------------
+// Each is raised to the program's handlers later, from the message loop, as WebView2 does.
+
+// How a navigation ended, in the backend's words.
+enum class NavigationEnd { Succeeded, Cancelled, CannotConnect, HostNotFound, TimedOut, Failed };
+
+// A top-level navigation of the view is on its way: the page it leaves has let it go.
+// Ids are the backend's own, growing from 1.
+void OnNavigationStarting(backend::ViewId view, std::uint64_t navigationId);
+// The navigation ended: loaded, failed, or cancelled (by the player's answer too).
+void OnNavigationCompleted(backend::ViewId view, std::uint64_t navigationId, NavigationEnd end);
+// The page called window.close().
+void OnViewCloseRequested(backend::ViewId view);
+// An element of the page entered or left full screen.
+void OnFullScreenElementChanged(backend::ViewId view, bool containsFullScreenElement);
+// A timer of StartTimer elapsed.
+void OnTimerElapsed(int key);
 
 }  // namespace core
 

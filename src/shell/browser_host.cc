@@ -3,6 +3,8 @@
 #include "shell/browser_host.h"
 
 #include "platform/com_object.h"
+#include "shell/full_screen.h"
+#include "shell/page_close.h"
 #include "shell/user_data_folder.h"
 
 // Destroyed in reverse order of definition: startUrl, then browserView, then
@@ -39,6 +41,8 @@ class ControllerHandler final
     settings->put_AreDefaultScriptDialogsEnabled(TRUE);
     settings->put_IsWebMessageEnabled(TRUE);
     ResizeBrowser(hWnd);
+    WatchPageClose(hWnd, browserView.Get());
+    WatchFullScreen(hWnd, browserView.Get());
     browserView->Navigate(startUrl.c_str());
     return S_OK;
   }

@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 
 #include "shell/browser_host.h"
+#include "shell/page_close.h"
 
 namespace {
 
@@ -65,6 +66,12 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
       // The size in the parameters is not used: the client rectangle is read each time.
       if (browserController) ResizeBrowser(hWnd);
       return 0;
+    case WM_CLOSE:
+      if (LeavePageBeforeClose(hWnd)) return 0;
+      return DefWindowProcW(hWnd, message, wParam, lParam);
+    case WM_TIMER:
+      if (OnPageCloseTimer(hWnd, wParam)) return 0;
+      return DefWindowProcW(hWnd, message, wParam, lParam);
     default:
       return DefWindowProcW(hWnd, message, wParam, lParam);
   }

@@ -62,6 +62,10 @@ class CallObserver {
   virtual void OnPut(const char* /*property*/, BOOL /*value*/) {}
   virtual void OnPutBounds(const RECT& /*bounds*/) {}
   virtual void OnNavigate(LPCWSTR /*uri*/) {}
+
+  // The page's own controls (events, timers, the window's frame): one line per call, its
+  // name first, as "add_NavigationCompleted" or "SetTimer 7 5000".
+  virtual void OnCall(const char* /*line*/) {}
 };
 
 // The observer of every later call; null installs none. The observer must outlive the

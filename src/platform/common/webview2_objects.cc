@@ -8,6 +8,7 @@
 #include "platform/common/core.h"
 #include "platform/common/no_destructor.h"
 #include "platform/common/observer.h"
+#include "platform/common/view_events.h"
 
 // Our own interface ids: the layer's objects answer these in QueryInterface.
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -123,7 +124,7 @@ class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
 class View final : public LayerObject<View, ICoreWebView2> {
  public:
   explicit View(backend::ViewId view)
-      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {}
+      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view), events(view, this) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     Observer().OnGet("get_Settings");
@@ -141,12 +142,40 @@ class View final : public LayerObject<View, ICoreWebView2> {
     return S_OK;
   }
 
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+      ICoreWebView2NavigationStartingEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+      ICoreWebView2NavigationCompletedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
+      ICoreWebView2WindowCloseRequestedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
+    Observer().OnGet("get_ContainsFullScreenElement");
+    if (contains == nullptr) return E_POINTER;
+    *contains = events.ContainsFullScreenElement();
+    return S_OK;
+  }
+
  private:
   friend ComObject;
   ~View() = default;
 
   backend::ViewId view;
   ComRef<ICoreWebView2Settings> settings;
+  ViewEvents events;
 };
 
 class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {

@@ -10,6 +10,7 @@
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/browser_defaults.h"
 #include "platform/gtk/engine.h"
+#include "platform/gtk/page_events.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
 
@@ -56,8 +57,12 @@ View* Find(backend::ViewId id) {
 bool environmentReady = false;  // the engine's context holds the view defaults; views may be made
 
 // Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog.
-gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
-  return static_cast<View*>(data)->defaultScriptDialogs ? FALSE : TRUE;
+gboolean OnScriptDialog(WebKitWebView* webView, WebKitScriptDialog* dialog, gpointer data) {
+  if (!static_cast<View*>(data)->defaultScriptDialogs) return TRUE;
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    return gtk_backend::AskBeforeUnload(webView, dialog);
+  }
+  return FALSE;
 }
 
 // Messages from the page are accepted; nothing in the host listens for them.
@@ -108,12 +113,13 @@ ViewId CreateWebView(WindowId parent) {
   view->webView = gtk_backend::NewWebView(&view->content);
   g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
   gtk_backend::AddViewDefaults(view->webView);
+  ViewId id = nextId++;
+  gtk_backend::WatchPageEvents(view->webView, id);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
   gtk_widget_show(GTK_WIDGET(view->webView));
   // The only thing in the window to type into: keys go to the page whenever the window is
   // active, without a click first. This moves focus inside our window only.
   gtk_widget_grab_focus(GTK_WIDGET(view->webView));
-  ViewId id = nextId++;
   gtk_backend::Views()[id] = view;
   SetScriptEnabled(id, kNewViewSettings.script);
   SetDefaultScriptDialogsEnabled(id, kNewViewSettings.defaultScriptDialogs);
@@ -155,6 +161,7 @@ void SetWebMessageEnabled(ViewId id, bool enabled) {
 void Navigate(ViewId id, const std::wstring& url) {
   View* view = gtk_backend::Find(id);
   if (view == nullptr) return;
+  gtk_backend::NoteHostNavigation(view->webView);
   webkit_web_view_load_uri(view->webView, gtk_backend::ToUtf8(url).c_str());
 }
 
@@ -163,6 +170,7 @@ void DestroyWebView(ViewId id) {
   if (view == nullptr) return;
   gtk_backend::Views().erase(id);
   g_signal_handlers_disconnect_by_data(view->webView, view);
+  gtk_backend::StopPageEvents(view->webView);
   g_signal_handlers_disconnect_by_data(view->content, view);
   // Still in its window unless the window went first, which already destroyed the widget.
   if (gtk_widget_get_parent(GTK_WIDGET(view->webView)) != nullptr) {

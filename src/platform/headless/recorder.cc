@@ -216,4 +216,6 @@ void Recorder::OnPutBounds(const RECT& bounds) { Add("put_Bounds " + RectText(bo
 
 void Recorder::OnNavigate(LPCWSTR uri) { Add("Navigate " + LogText(uri)); }
 
+void Recorder::OnCall(const char* line) { Add(line); }
+
 }  // namespace headless

@@ -55,6 +55,7 @@ class Recorder final : public platform::CallObserver {
   void OnPut(const char* property, BOOL value) override;
   void OnPutBounds(const RECT& bounds) override;
   void OnNavigate(LPCWSTR uri) override;
+  void OnCall(const char* line) override;
 
  private:
   bool on = false;

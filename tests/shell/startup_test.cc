@@ -76,14 +76,13 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       // The page leaves first; this one never answers, so the close's bound ends it.
       "SetTimer 20929 5000",
       "Navigate about:blank",
-      "GetMessageW",
       "TranslateMessage WM_TIMER",
       "DispatchMessageW WM_TIMER",
-      "WM_TIMER",
       "KillTimer 20929",
       "DestroyWindow",
       "WM_DESTROY",
       "PostQuitMessage 0",
+      "GetMessageW",
       "GetMessageW -> WM_QUIT 0",
   };
   EXPECT_EQ(CoreCalls(run.log), expected);

@@ -59,8 +59,9 @@ std::string RectText(const RECT& rect) {
          std::to_string(rect.right) + "," + std::to_string(rect.bottom);
 }
 
-// "completion" for the layer's own message, else its number.
+// "completion" for the layer's own message, the name of a timer's, else its number.
 std::string MessageName(UINT message) {
+  if (message == WM_TIMER) return "WM_TIMER";
   return message == platform::kCompletionMessage ? "completion" : std::to_string(message);
 }
 

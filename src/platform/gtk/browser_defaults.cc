@@ -13,6 +13,9 @@ namespace gtk_backend {
 void AddContextDefaults(WebKitWebContext* context) { AddDownloads(context); }
 
 void AddViewDefaults(WebKitWebView* view) {
+  // A page left runs its unload handlers, as in WebView2, where a page that has one is
+  // never kept in the back/forward cache; WebKit's cache would keep it and skip them.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
   AddPopups(view);
   AddBrowserKeys(view);
   AddZoomRatio(view);

@@ -114,6 +114,10 @@ Rect MonitorRect(WindowId window);
 // back the size, place and frame it had before. Size changes are reported as any other.
 void SetFullScreen(WindowId window, bool fullScreen);
 
+// Runs the script in every document of the view from its next navigation on, before the
+// document's own scripts, in every frame.
+void AddDocumentScript(ViewId view, const std::wstring& script);
+
 }  // namespace backend
 
 // ---- Implemented by the core, called by a backend -------------------------------------

@@ -42,6 +42,7 @@ struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 
 // What an add_* call hands back for the matching remove_*.
 struct EventRegistrationToken {
@@ -79,6 +80,9 @@ struct ICoreWebView2 : IUnknown {
       EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(
       BOOL* containsFullScreenElement) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
 
  protected:
   ~ICoreWebView2() = default;
@@ -179,6 +183,13 @@ struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
 
  protected:
   ~ICoreWebView2ContainsFullScreenElementChangedEventHandler() = default;
+};
+
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR id) = 0;
+
+ protected:
+  ~ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler() = default;
 };
 
 extern const IID IID_ICoreWebView2NavigationStartingEventArgs;

@@ -8,6 +8,18 @@
 
 namespace {
 
+// F11 as in browsers, when the page did not take the key: the whole page goes full screen
+// (the key is the player's gesture that full screen asks for), and F11 again leaves it.
+constexpr wchar_t kFullScreenKeyScript[] = LR"JS(addEventListener('keydown', function (event) {
+  if (window !== window.top || !event.isTrusted || event.key !== 'F11' || event.altKey ||
+      event.ctrlKey || event.shiftKey || event.metaKey) return;
+  setTimeout(function () {
+    if (event.defaultPrevented) return;
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen();
+  }, 0);
+}, true);)JS";
+
 struct Restore {
   bool fullScreen = false;
   LONG_PTR style = 0;
@@ -55,6 +67,7 @@ void OnFullScreenElementChanged(HWND hWnd, IUnknown*) {
 }  // namespace
 
 void WatchFullScreen(HWND hWnd, ICoreWebView2* view) {
+  view->AddScriptToExecuteOnDocumentCreated(kFullScreenKeyScript, nullptr);
   SubscribeWebEvent(view, &ICoreWebView2::add_ContainsFullScreenElementChanged,
                     IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, hWnd,
                     OnFullScreenElementChanged);

@@ -6,7 +6,8 @@
 #include "platform/webview2.h"
 #include "platform/win32.h"
 
-// Makes hWnd follow the view's ContainsFullScreenElement. Call once, when the view is made.
+// Makes hWnd follow the view's ContainsFullScreenElement, and gives its pages F11. Call once,
+// when the view is made, before its first navigation.
 void WatchFullScreen(HWND hWnd, ICoreWebView2* view);
 
 #endif  // QUELVANE_SHELL_FULL_SCREEN_H_

@@ -138,6 +138,30 @@ TEST_F(PageControlsE2E, RequestFullscreenFillsTheScreenAndEscapeGivesTheSizeBack
   EXPECT_TRUE(WaitForOuterSize(id, {before.outerWidth(), before.outerHeight()}, &after));
   EXPECT_EQ(after.width, before.width);
   EXPECT_EQ(after.height, before.height);
+
+  // F11 the same way, and F11 again back.
+  ASSERT_TRUE(x_.PressKey("F11"));
+  ASSERT_TRUE(server_.WaitFor("EVENT controls-full full=yes", kStepTimeout, &line)) << "F11";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        Geometry now;
+        return x_.WindowGeometry(id, &now) && now.width == 1600 && now.height == 1000;
+      },
+      kStepTimeout));
+  ASSERT_TRUE(x_.PressKey("F11"));
+  ASSERT_TRUE(server_.WaitFor("EVENT controls-full full=no", kStepTimeout, &line)) << "F11 again";
+  EXPECT_TRUE(WaitForOuterSize(id, {before.outerWidth(), before.outerHeight()}, &after));
+  CloseAndExpectExitZero(id);
+}
+
+TEST_F(PageControlsE2E, APageThatTakesF11KeepsItsWindow) {
+  std::string line;
+  std::string id = StartOn("/page/controls?keep=F11", "controls-load", &line);
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(x_.PressKey("F11"));
+  ASSERT_TRUE(x_.PressKey("x"));
+  ASSERT_TRUE(server_.WaitFor("EVENT controls-key key=x", kStepTimeout, &line));
+  EXPECT_FALSE(server_.SeenNow("EVENT controls-full"));
   CloseAndExpectExitZero(id);
 }
 

@@ -197,7 +197,10 @@ BROWSER_PAGES = {
   }
   addEventListener('resize', function () { report('controls-size', metrics()); });
   addEventListener('fullscreenchange', function () { report('controls-full', metrics()); });
-  addEventListener('keydown', function (event) { report('controls-key', {key: event.key}); });
+  addEventListener('keydown', function (event) {
+    if (event.key === params.get('keep')) event.preventDefault();
+    report('controls-key', {key: event.key});
+  });
   report('controls-load', metrics());
 </script>"""),
     # A plain link away from the game, for the history keys.

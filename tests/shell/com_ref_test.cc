@@ -46,6 +46,10 @@ class Counted final : public ICoreWebView2 {
     return E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+    return E_FAIL;
+  }
 
   // A getter's output: hands over a reference of the caller's own.
   static void Give(Counted* object, ICoreWebView2** out) {

@@ -67,6 +67,7 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "add_NavigationStarting",
       "add_NavigationCompleted",
       "add_WindowCloseRequested",
+      "AddScriptToExecuteOnDocumentCreated",
       "add_ContainsFullScreenElementChanged",
       "Navigate " + DefaultUrl(),
       "ControllerCompletedHandler released -> 0",

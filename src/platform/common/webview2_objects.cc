@@ -162,6 +162,22 @@ class View final : public LayerObject<View, ICoreWebView2> {
       EventRegistrationToken* token) override {
     return events.Add(handler, token);
   }
+  // The script is in place at once; the handler hears so from the loop, with the id.
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    Observer().OnCall("AddScriptToExecuteOnDocumentCreated");
+    if (javaScript == nullptr) return E_INVALIDARG;
+    if (!IsLive(view)) return E_FAIL;
+    backend::AddDocumentScript(view, javaScript);
+    if (handler != nullptr) {
+      std::wstring id = std::to_wstring(++scripts);
+      ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
+      held = handler;
+      PostCompletion([held, id]() { held->Invoke(S_OK, id.c_str()); });
+    }
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
     Observer().OnGet("get_ContainsFullScreenElement");
     if (contains == nullptr) return E_POINTER;
@@ -176,6 +192,7 @@ class View final : public LayerObject<View, ICoreWebView2> {
   backend::ViewId view;
   ComRef<ICoreWebView2Settings> settings;
   ViewEvents events;
+  int scripts = 0;
 };
 
 class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {

@@ -165,6 +165,16 @@ void Navigate(ViewId id, const std::wstring& url) {
   webkit_web_view_load_uri(view->webView, gtk_backend::ToUtf8(url).c_str());
 }
 
+void AddDocumentScript(ViewId id, const std::wstring& script) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  WebKitUserScript* added =
+      webkit_user_script_new(gtk_backend::ToUtf8(script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(view->content, added);
+  webkit_user_script_unref(added);
+}
+
 void DestroyWebView(ViewId id) {
   View* view = gtk_backend::Find(id);
   if (view == nullptr) return;

@@ -381,6 +381,11 @@ void SetFullScreen(WindowId window, bool fullScreen) {
   }
 }
 
+void AddDocumentScript(ViewId view, const std::wstring& script) {
+  Record("AddDocumentScript " + std::to_string(view) + " " +
+         std::to_string(script.size()) + " characters");
+}
+
 void DestroyWebView(ViewId view) {
   S().views.erase(view);
   Record("DestroyWebView " + std::to_string(view));

@@ -1,6 +1,8 @@
 // End-to-end tests of a game's own controls in the real client: closing lets the page keep
 // the player's progress (and ask before leaving), full screen from the page and F11,
 // window.close(), and the history keys after a plain link.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "tests/e2e/client_fixture.h"
@@ -184,6 +186,80 @@ TEST_F(PageControlsE2E, AltLeftAndAltRightGoBackAndForwardAfterAPlainLink) {
   EXPECT_TRUE(server_.WaitFor("EVENT history at=first", kStepTimeout, &line)) << "Alt+Left";
   ASSERT_TRUE(x_.PressKey("alt+Right"));
   EXPECT_TRUE(server_.WaitFor("EVENT history at=second", kStepTimeout, &line)) << "Alt+Right";
+  CloseAndExpectExitZero(id);
+}
+
+// The download bar hangs below the top right corner; light where the page is dark blue.
+class DownloadBarE2E : public PageControlsE2E {
+ protected:
+  bool BarShown(const std::string& id, bool shown) {
+    std::string shot = work_.path() + "/bar.png";
+    return WaitUntil(
+        [&] {
+          Geometry geometry;
+          Rgb pixel;
+          if (!x_.WindowGeometry(id, &geometry) || !x_.Screenshot(shot, id) ||
+              !PixelAt(shot, geometry.frameLeft + geometry.width - 60, geometry.frameTop + 40,
+                       &pixel)) {
+            return false;
+          }
+          bool light = pixel.red > 200 && pixel.green > 200;
+          return light == shown;
+        },
+        kStepTimeout);
+  }
+
+  bool PressAt(const std::string& id, int x, int y, int button) {
+    std::string out;
+    return x_.Run({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y),
+                   "click", std::to_string(button)},
+                  &out);
+  }
+
+  std::string StartAndDownload() {
+    std::string folder = home_.path() + "/Downloads";
+    EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string line;
+    std::string id = StartOn("/page/downloads", "downloads-load", &line);
+    EXPECT_TRUE(server_.WaitFor("FILE /files/save.dat", kStepTimeout, &line));
+    return id;
+  }
+};
+
+TEST_F(DownloadBarE2E, TheBarGoesByItselfAndClicksUnderItsPlaceReachThePage) {
+  std::string id = StartAndDownload();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(BarShown(id, true)) << "no download bar";
+  ASSERT_TRUE(BarShown(id, false)) << "the bar stayed after the download ended";
+  Geometry geometry = CurrentGeometry(id);
+  int x = geometry.width - 60;
+  std::string line;
+  for (int button : {1, 3}) {
+    ASSERT_TRUE(PressAt(id, x, 40, button));
+    ASSERT_TRUE(server_.WaitFor("EVENT press", kStepTimeout, &line)) << button;
+    EXPECT_EQ(Field(line, "button"), button == 1 ? "0" : "2") << line;
+    EXPECT_EQ(Field(line, "x"), std::to_string(x)) << line;
+  }
+  CloseAndExpectExitZero(id);
+}
+
+TEST_F(DownloadBarE2E, CtrlJShowsItEscapeOrAClickIntoThePageAndFullScreenPutItAway) {
+  std::string id = StartAndDownload();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(BarShown(id, true));
+  ASSERT_TRUE(x_.PressKey("Escape"));
+  ASSERT_TRUE(BarShown(id, false)) << "Escape";
+  ASSERT_TRUE(x_.PressKey("ctrl+j"));
+  ASSERT_TRUE(BarShown(id, true)) << "Ctrl+J";
+  std::string line;
+  ASSERT_TRUE(PressAt(id, 400, 400, 1));
+  ASSERT_TRUE(server_.WaitFor("EVENT press", kStepTimeout, &line)) << "the click did not reach";
+  ASSERT_TRUE(BarShown(id, false)) << "a click into the page";
+  ASSERT_TRUE(x_.PressKey("ctrl+j"));
+  ASSERT_TRUE(BarShown(id, true));
+  ASSERT_TRUE(x_.Click(id, 140, 70));
+  ASSERT_TRUE(server_.WaitFor("EVENT downloads-full full=yes", kStepTimeout, &line));
+  EXPECT_TRUE(BarShown(id, false)) << "the bar covers the full-screen page";
   CloseAndExpectExitZero(id);
 }
 

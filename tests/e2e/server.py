@@ -208,6 +208,21 @@ BROWSER_PAGES = {
 <a class="button" style="top: 40px" href="/page/second">Second</a>
 <script>report('history', {at: 'first'});</script>"""),
     "/page/second": ("Quelvane second", """<script>report('history', {at: 'second'});</script>"""),
+    # Saves a file as it loads; reports every button pressed on it, and has a full-screen
+    # button (top left).
+    "/page/downloads": ("Quelvane downloads", """
+<button id="full" style="top: 40px" onclick="document.documentElement.requestFullscreen()">Full screen</button>
+<script>
+  addEventListener('mousedown', function (event) {
+    report('press', {button: String(event.button), x: String(event.clientX),
+                     y: String(event.clientY)});
+  });
+  addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  addEventListener('fullscreenchange', function () {
+    report('downloads-full', {full: document.fullscreenElement ? 'yes' : 'no'});
+  });
+  report('downloads-load').then(function () { location.href = '/files/save.dat'; });
+</script>"""),
     "/browser/download": ("Quelvane download", """<script>
   report('download-page').then(function () { location.href = '/files/report.txt'; });
 </script>"""),

@@ -67,19 +67,18 @@ struct ICoreWebView2 : IUnknown {
 
   // The page's own controls: navigation events, window.close(), full screen.
   virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
-      ICoreWebView2NavigationStartingEventHandler* eventHandler,
-      EventRegistrationToken* token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
-      ICoreWebView2NavigationCompletedEventHandler* eventHandler,
-      EventRegistrationToken* token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
-      ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
-      EventRegistrationToken* token) = 0;
+      ICoreWebView2NavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                          EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
+                           EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
       ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler,
       EventRegistrationToken* token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(
-      BOOL* containsFullScreenElement) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_ContainsFullScreenElement(BOOL* containsFullScreenElement) = 0;
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
@@ -146,8 +145,8 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
 
 struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(
-      COREWEBVIEW2_WEB_ERROR_STATUS* webErrorStatus) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* webErrorStatus) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;
 
  protected:

@@ -10,7 +10,8 @@ namespace {
 
 // F11 as in browsers, when the page did not take the key: the whole page goes full screen
 // (the key is the player's gesture that full screen asks for), and F11 again leaves it.
-constexpr wchar_t kFullScreenKeyScript[] = LR"JS(addEventListener('keydown', function (event) {
+constexpr wchar_t kFullScreenKeyScript[] =
+    LR"JS(addEventListener('keydown', function (event) {
   if (window !== window.top || !event.isTrusted || event.key !== 'F11' || event.altKey ||
       event.ctrlKey || event.shiftKey || event.metaKey) return;
   setTimeout(function () {
@@ -41,8 +42,8 @@ void EnterFullScreen(HWND hWnd) {
   restore.style = GetWindowLongPtrW(hWnd, GWL_STYLE);
   SetWindowLongPtrW(hWnd, GWL_STYLE, restore.style & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
   const RECT& area = monitor.rcMonitor;
-  SetWindowPos(hWnd, HWND_TOP, area.left, area.top, area.right - area.left,
-               area.bottom - area.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  SetWindowPos(hWnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
 }
 
 void LeaveFullScreen(HWND hWnd) {

@@ -17,7 +17,7 @@ constexpr wchar_t kBlankPage[] = L"about:blank";
 struct Navigations {
   bool inFlight = false;  // a navigation has started and not completed yet
   UINT64 inFlightId = 0;
-  bool leaving = false;  // the close asked the page to leave
+  bool leaving = false;      // the close asked the page to leave
   bool interrupted = false;  // the load in flight at the close, which the close cancels
   UINT64 interruptedId = 0;
   bool letGo = false;  // the page let the leaving navigation start
@@ -76,8 +76,7 @@ void WatchPageClose(HWND hWnd, ICoreWebView2* view) {
   SubscribeWebEvent(view, &ICoreWebView2::add_NavigationStarting,
                     IID_ICoreWebView2NavigationStartingEventHandler, hWnd, OnNavigationStarting);
   SubscribeWebEvent(view, &ICoreWebView2::add_NavigationCompleted,
-                    IID_ICoreWebView2NavigationCompletedEventHandler, hWnd,
-                    OnNavigationCompleted);
+                    IID_ICoreWebView2NavigationCompletedEventHandler, hWnd, OnNavigationCompleted);
   SubscribeWebEvent(view, &ICoreWebView2::add_WindowCloseRequested,
                     IID_ICoreWebView2WindowCloseRequestedEventHandler, hWnd,
                     OnWindowCloseRequested);

@@ -56,8 +56,8 @@ TEST_F(PageControlsE2E, ClosingByButtonOrAltF4KeepsWhatThePageStoredOnPagehideAn
       ASSERT_TRUE(x_.CloseWindow(id));
     }
     ExpectExitZero(kCloseBound);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return server_.CountNow("EVENT beacon on=pagehide") > beacons; }, kStepTimeout))
+    EXPECT_TRUE(WaitUntil([&] { return server_.CountNow("EVENT beacon on=pagehide") > beacons; },
+                          kStepTimeout))
         << how << ": no beacon from pagehide";
     EXPECT_TRUE(WaitUntil([&] { return server_.CountNow("EVENT beacon on=unload") > beacons; },
                           kStepTimeout))
@@ -86,8 +86,8 @@ TEST_F(PageControlsE2E, BeforeunloadAsksStayKeepsThePageAndLeaveEndsWithZero) {
   ASSERT_TRUE(x_.FindWindow("Leave site\\?", kStepTimeout, &dialog));
   ASSERT_TRUE(x_.ActivateWindow(dialog));
   ASSERT_TRUE(x_.PressKey("alt+s"));
-  EXPECT_TRUE(WaitUntil([&] { return x_.VisibleWindows("^Leave site\\?$").empty(); },
-                        kStepTimeout));
+  EXPECT_TRUE(
+      WaitUntil([&] { return x_.VisibleWindows("^Leave site\\?$").empty(); }, kStepTimeout));
   // Still the same page, still answering keys, well past the close's bound.
   int code = -1;
   EXPECT_FALSE(client_->WaitForExit(milliseconds(7000), &code)) << "staying closed the client";

@@ -36,13 +36,13 @@ class Counted final : public ICoreWebView2 {
                                                     EventRegistrationToken*) override {
     return E_FAIL;
   }
-  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
-      ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*) override {
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*,
+                                                     EventRegistrationToken*) override {
     return E_FAIL;
   }
-  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
-      ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
-      EventRegistrationToken*) override {
+  HRESULT STDMETHODCALLTYPE
+  add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
+                                       EventRegistrationToken*) override {
     return E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_FAIL; }

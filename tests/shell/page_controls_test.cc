@@ -114,14 +114,14 @@ TEST(FullScreen, ThePageFillsTheMonitorWithoutFrameAndTheWindowComesBack) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   // WS_OVERLAPPEDWINDOW off: only WS_VISIBLE is left of the style.
-  EXPECT_TRUE(InOrder(run.log, {"raise ContainsFullScreenElementChanged 1",
-                                "get_ContainsFullScreenElement", "SetWindowLongPtrW style=0",
-                                "SetWindowPos 0,0,1920,1080", "backend SetFullScreen 1 on",
-                                "WM_SIZE 0 1920x1080", "put_Bounds 0,0,1920,1080"}));
-  EXPECT_TRUE(InOrder(run.log, {"raise ContainsFullScreenElementChanged 0",
-                                "SetWindowLongPtrW style=13565952", "SetWindowPlacement",
-                                "backend SetFullScreen 1 off", "WM_SIZE 0 1210x681",
-                                "put_Bounds 0,0,1210,681"}));
+  EXPECT_TRUE(InOrder(
+      run.log, {"raise ContainsFullScreenElementChanged 1", "get_ContainsFullScreenElement",
+                "SetWindowLongPtrW style=0", "SetWindowPos 0,0,1920,1080",
+                "backend SetFullScreen 1 on", "WM_SIZE 0 1920x1080", "put_Bounds 0,0,1920,1080"}));
+  EXPECT_TRUE(InOrder(
+      run.log, {"raise ContainsFullScreenElementChanged 0", "SetWindowLongPtrW style=13565952",
+                "SetWindowPlacement", "backend SetFullScreen 1 off", "WM_SIZE 0 1210x681",
+                "put_Bounds 0,0,1210,681"}));
 }
 
 }  // namespace

@@ -147,8 +147,7 @@ struct ViewEventRaiser {
          });
   }
 
-  static void Completed(backend::ViewId view, std::uint64_t navigationId,
-                        core::NavigationEnd end) {
+  static void Completed(backend::ViewId view, std::uint64_t navigationId, core::NavigationEnd end) {
     std::string detail = "NavigationCompleted id=" + std::to_string(navigationId) +
                          " status=" + std::to_string(static_cast<int>(StatusOf(end))) +
                          (end == core::NavigationEnd::Succeeded ? " success" : " failure");

@@ -21,10 +21,8 @@ class ViewEvents {
   ViewEvents& operator=(const ViewEvents&) = delete;
 
   // Each keeps a reference to the handler for the view's life; E_POINTER for a null one.
-  HRESULT Add(ICoreWebView2NavigationStartingEventHandler* handler,
-              EventRegistrationToken* token);
-  HRESULT Add(ICoreWebView2NavigationCompletedEventHandler* handler,
-              EventRegistrationToken* token);
+  HRESULT Add(ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token);
+  HRESULT Add(ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token);
   HRESULT Add(ICoreWebView2WindowCloseRequestedEventHandler* handler,
               EventRegistrationToken* token);
   HRESULT Add(ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,

@@ -142,19 +142,19 @@ class View final : public LayerObject<View, ICoreWebView2> {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(
-      ICoreWebView2NavigationStartingEventHandler* handler,
-      EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) override {
     return events.Add(handler, token);
   }
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
-      ICoreWebView2NavigationCompletedEventHandler* handler,
-      EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override {
     return events.Add(handler, token);
   }
-  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
-      ICoreWebView2WindowCloseRequestedEventHandler* handler,
-      EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override {
     return events.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(

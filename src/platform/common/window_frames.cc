@@ -155,9 +155,8 @@ HMONITOR WINAPI MonitorFromWindow(HWND hWnd, DWORD) {
   backend::Rect rect = backend::MonitorRect(window);
   std::vector<backend::Rect>& monitors = Frames().monitors;
   std::size_t index = 0;
-  while (index < monitors.size() && !platform::Covers({rect.left, rect.top, rect.right,
-                                                       rect.bottom},
-                                                      monitors[index])) {
+  while (index < monitors.size() &&
+         !platform::Covers({rect.left, rect.top, rect.right, rect.bottom}, monitors[index])) {
     ++index;
   }
   if (index == monitors.size()) monitors.push_back(rect);

@@ -26,8 +26,8 @@ BrowserKey BrowserKeyFor(guint keyval, GdkModifierType state);
 double NextZoomStep(double zoom, int direction);
 
 // Gives the view the keys above, Ctrl+wheel zoom, the inspector, and Alt+Left and
-// Alt+Right through the page's history (a script in the page: WebKit keeps those keys). The zoom stays with
-// the view (so with its window) for the view's life.
+// Alt+Right through the page's history (a script in the page: WebKit keeps those keys). The zoom
+// stays with the view (so with its window) for the view's life.
 void AddBrowserKeys(WebKitWebView* view);
 
 }  // namespace gtk_backend

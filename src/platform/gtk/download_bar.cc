@@ -21,9 +21,9 @@ constexpr guint kHideAfterMs = 4000;
 struct Bar {
   GtkWidget* popover = nullptr;
   GtkWidget* rows = nullptr;
-  int running = 0;              // rows whose download has not ended
-  bool failureShown = false;    // a failed row the player has not dismissed
-  guint hideSource = 0;         // the timer that hides the bar, 0 for none
+  int running = 0;            // rows whose download has not ended
+  bool failureShown = false;  // a failed row the player has not dismissed
+  guint hideSource = 0;       // the timer that hides the bar, 0 for none
 };
 
 struct Row {
@@ -281,8 +281,8 @@ Bar* BarFor(WebKitWebView* view) {
   // The view holds the popover from here on; the popover goes with the view.
   g_object_set_data(G_OBJECT(view), kBarKey, popover);
   g_signal_connect_object(popover, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer view) {
-    g_object_set_data(G_OBJECT(view), kBarKey, nullptr);
-  }),
+                            g_object_set_data(G_OBJECT(view), kBarKey, nullptr);
+                          }),
                           view, static_cast<GConnectFlags>(0));
   return bar;
 }

@@ -44,7 +44,8 @@ void WaitForEvents() {
 
 void StartTimer(int key, unsigned milliseconds) {
   StopTimer(key);
-  gtk_backend::timers[key] = g_timeout_add(milliseconds, gtk_backend::OnTimer, GINT_TO_POINTER(key));
+  gtk_backend::timers[key] =
+      g_timeout_add(milliseconds, gtk_backend::OnTimer, GINT_TO_POINTER(key));
 }
 
 void StopTimer(int key) {

@@ -145,8 +145,8 @@ gboolean AskBeforeUnload(WebKitWebView* view, WebKitScriptDialog* dialog) {
   gtk_dialog_add_buttons(GTK_DIALOG(window), "_Stay", GTK_RESPONSE_CANCEL, "_Leave",
                          GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(window), GTK_RESPONSE_ACCEPT);
-  auto* question = new Question{WEBKIT_WEB_VIEW(g_object_ref(view)),
-                                webkit_script_dialog_ref(dialog)};
+  auto* question =
+      new Question{WEBKIT_WEB_VIEW(g_object_ref(view)), webkit_script_dialog_ref(dialog)};
   g_signal_connect(window, "response", G_CALLBACK(OnAnswer), question);
   gtk_widget_show(window);
   return TRUE;

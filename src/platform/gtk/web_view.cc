@@ -168,9 +168,9 @@ void Navigate(ViewId id, const std::wstring& url) {
 void AddDocumentScript(ViewId id, const std::wstring& script) {
   View* view = gtk_backend::Find(id);
   if (view == nullptr) return;
-  WebKitUserScript* added =
-      webkit_user_script_new(gtk_backend::ToUtf8(script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* added = webkit_user_script_new(
+      gtk_backend::ToUtf8(script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(view->content, added);
   webkit_user_script_unref(added);
 }

@@ -46,7 +46,7 @@ struct State {
   std::vector<Trigger> triggers;
   std::deque<std::function<void()>> idle;
   std::map<int, unsigned> timers;  // running timers by key, with their interval
-  Recorder recorder;  // the core's observer from Start on
+  Recorder recorder;               // the core's observer from Start on
 };
 
 // Never destroyed: objects released during static destruction are still recorded.
@@ -382,8 +382,8 @@ void SetFullScreen(WindowId window, bool fullScreen) {
 }
 
 void AddDocumentScript(ViewId view, const std::wstring& script) {
-  Record("AddDocumentScript " + std::to_string(view) + " " +
-         std::to_string(script.size()) + " characters");
+  Record("AddDocumentScript " + std::to_string(view) + " " + std::to_string(script.size()) +
+         " characters");
 }
 
 void DestroyWebView(ViewId view) {

@@ -280,21 +280,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    # Beacons come as POST; they report as the pages' own GET reports do.
+    # Beacons come as POST; their body is read and dropped, and they are answered as a GET.
     def do_POST(self):
-        url = urllib.parse.urlsplit(self.path)
         length = int(self.headers.get("Content-Length", "0") or "0")
         if length:
             self.rfile.read(length)
-        if url.path == "/event":
-            fields = dict(urllib.parse.parse_qsl(url.query))
-            self.report("EVENT", fields.pop("name", ""), fields)
-        body = b"ok"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+        self.do_GET()
 
     def report(self, kind, name, fields):
         items = " ".join("%s=%s" % (k, fields[k].replace(" ", "_")) for k in sorted(fields))

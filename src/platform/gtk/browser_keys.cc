@@ -1,8 +1,8 @@
 // Browser keys of the gtk backend's web views. WebKit first hands every key to the page and
 // gives back the ones the page left alone; only those reach the handler here, connected
 // after WebKit's own, so a page that prevents a key's default keeps the key. Alt+Left and
-// Alt+Right never come back (WebKit takes them for scrolling), so the page itself goes
-// through its history when nothing prevented them.
+// Alt+Right never come back from WebKit, so a script in the page goes through its history
+// when nothing prevented them.
 #include "platform/gtk/browser_keys.h"
 
 #include <gtk/gtk.h>
@@ -17,7 +17,8 @@
 namespace gtk_backend {
 namespace {
 
-// Runs after every listener of the page (the event's dispatch is over by then).
+// Listens first (capture, on the window) and acts once the dispatch is over, when every
+// listener of the page has had the key.
 constexpr char kHistoryKeysScript[] = R"JS(addEventListener('keydown', function (event) {
   if (!event.isTrusted || !event.altKey || event.ctrlKey || event.shiftKey || event.metaKey) return;
   var step = event.key === 'ArrowLeft' ? -1 : event.key === 'ArrowRight' ? 1 : 0;

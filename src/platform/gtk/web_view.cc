@@ -56,7 +56,8 @@ View* Find(backend::ViewId id) {
 
 bool environmentReady = false;  // the engine's context holds the view defaults; views may be made
 
-// Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog.
+// Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog. beforeunload
+// asks through our own dialog, whose answer the layer must know.
 gboolean OnScriptDialog(WebKitWebView* webView, WebKitScriptDialog* dialog, gpointer data) {
   if (!static_cast<View*>(data)->defaultScriptDialogs) return TRUE;
   if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {

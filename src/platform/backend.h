@@ -43,6 +43,11 @@ constexpr ViewSettings kNewViewSettings{};
 // as they would without it.
 void StartEarly();
 
+// Lets the browser engine finish what the pages left it (storage written in their last
+// handlers) before the process ends. Called once by the layer's main() after WinMain
+// returned; returns within a bound of the backend's.
+void FinishBeforeExit();
+
 // Connects to the display. Called by the core on the first window-class registration (and
 // may be called again; later calls return the first answer). False when there is no
 // display: the core then fails the registration and nothing else below is called.

@@ -232,8 +232,9 @@ namespace backend {
 using headless::Record;
 using headless::S;
 
-// Nothing to start ahead: the tests' programs enter through WinMain directly.
+// Nothing to start ahead or finish: the tests' programs enter through WinMain directly.
 void StartEarly() {}
+void FinishBeforeExit() {}
 
 bool Init() {
   Record(std::string("Init -> ") + (S().setup.display ? "display" : "no display"));

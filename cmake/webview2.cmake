@@ -27,9 +27,15 @@ if(NOT WEBVIEW2_INCLUDE_DIR OR NOT WEBVIEW2_LOADER_IMPLIB OR NOT WEBVIEW2_LOADER
     "Microsoft.Web.WebView2 package (scripts/build-windows.sh restores one).")
 endif()
 
+# GNU ld orders a program's import tables by the names of the files it read them from, so
+# the SDK's own path would change quelvane.exe's bytes: every build links a copy at the
+# same place in its own tree instead.
+set(webview2_implib "${PROJECT_BINARY_DIR}/webview2-compat/WebView2Loader.dll.lib")
+configure_file("${WEBVIEW2_LOADER_IMPLIB}" "${webview2_implib}" COPYONLY)
+
 add_library(WebView2::Loader SHARED IMPORTED)
 set_target_properties(WebView2::Loader PROPERTIES
-  IMPORTED_IMPLIB "${WEBVIEW2_LOADER_IMPLIB}"
+  IMPORTED_IMPLIB "${webview2_implib}"
   IMPORTED_LOCATION "${WEBVIEW2_LOADER_DLL}"
   INTERFACE_INCLUDE_DIRECTORIES "${WEBVIEW2_INCLUDE_DIR}")
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows client in build-windows/ and runs its tests under Wine:
 # sets up the machine, restores the WebView2 SDK through NuGet, configures, builds, tests.
-# The release, quelvane-<version>-win64.zip and quelvane-<version>-setup.exe, comes out of
-# every build; the step "package" sets up, restores, configures and writes it alone.
+# The release, quelvane-<version>-win64.zip and quelvane-<version>-setup.exe with their
+# SHA256SUMS, comes out of every build; the step "package" sets up, restores, configures and
+# writes it alone, signed when QUELVANE_SIGN_PKCS12 names a key (docs/windows.md).
 # Usage: build-windows.sh [all | STEP...] with the steps setup restore configure build
-# package test.
+# package test. QUELVANE_GAME_HOST=<host> (for configure and package) builds a release that
+# opens the game's server; without it the host is the placeholder quelvane.example.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-windows"
+# QUELVANE_WINDOWS_BUILD names another build folder (the release tests build a second one).
+build="${QUELVANE_WINDOWS_BUILD:-$root/build-windows}"
 sdk_root="$build/webview2-sdk"
 # The machine is shared with other builds: six jobs at most unless told otherwise.
 jobs=${QUELVANE_JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
@@ -17,7 +20,7 @@ webview2_versions=(1.0.4314.35 1.0.4258.31 1.0.4191.47)
 
 windows_packages=(
   cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 googletest python3 nsis
+  wine wine64 googletest python3 nsis osslsigncode
   xvfb xauth xdotool openbox wmctrl x11-utils
 )
 
@@ -76,16 +79,29 @@ configure() {
   sdk=$(restored_sdk_dir) || { echo "No restored WebView2 SDK; run restore first" >&2; exit 1; }
   cmake -S "$root" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQUELVANE_BUILD_TESTS=ON -DWEBVIEW2_SDK_DIR="$sdk"
+    -DCMAKE_BUILD_TYPE=Release -DQUELVANE_BUILD_TESTS=ON -DWEBVIEW2_SDK_DIR="$sdk" \
+    -DQUELVANE_GAME_HOST="${QUELVANE_GAME_HOST:-quelvane.example}"
 }
 
 build_all() {
   cmake --build "$build" -j "$jobs"
 }
 
+# The release is written afresh, so that a key given now signs all of it, and the zip takes
+# the date of the commit configured.
 package_release() {
+  rm -f "$build/windows-package/quelvane.exe" "$build"/quelvane-*-win64.zip \
+    "$build"/quelvane-*-setup.exe "$build/SHA256SUMS"
+  if [ -n "${QUELVANE_SIGN_PKCS12:-}" ]; then
+    # The signer runs in several folders of the build.
+    QUELVANE_SIGN_PKCS12=$(realpath -m "$QUELVANE_SIGN_PKCS12")
+    echo "Signing quelvane.exe, uninstall.exe and the setup program with $QUELVANE_SIGN_PKCS12"
+  else
+    echo "Unsigned release: QUELVANE_SIGN_PKCS12 names no key"
+  fi
   cmake --build "$build" -j "$jobs" --target windows_package
-  echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe | tr '\n' ' ')"
+  echo "Written: $(cd "$build" && ls quelvane-*-win64.zip quelvane-*-setup.exe SHA256SUMS |
+    tr '\n' ' ')"
 }
 
 # An X display for the whole run, with openbox managing its windows: Wine's desktop

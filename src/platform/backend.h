@@ -76,9 +76,10 @@ Rect ClientRect(WindowId window);
 // queue (e.g. close -> WM_DESTROY -> quit message), so check after every event.
 void WaitForEvents();
 
-// Shows a modal message box with only an OK button and returns once it is dismissed.
-// Also called when Init() failed: then the backend writes caption and text to stderr.
-void ShowMessageBox(const std::wstring& text, const std::wstring& caption);
+// Shows a modal message box with only an OK button, above `owner` (0: none), and returns
+// once it is dismissed. Also called when Init() failed: then the backend writes caption
+// and text to stderr.
+void ShowMessageBox(WindowId owner, const std::wstring& text, const std::wstring& caption);
 
 // Prepares the browser engine (profile folders and the like). Returns 0 on success or a
 // failure code (an HRESULT value) that the core hands to the environment handler.
@@ -101,6 +102,19 @@ void SetWebMessageEnabled(ViewId view, bool enabled);
 
 // Opens the address in the view.
 void Navigate(ViewId view, const std::wstring& url);
+
+// Shows or hides the view; a hidden view keeps its bounds and its page, which rests.
+void SetWebViewVisible(ViewId view, bool visible);
+
+// Gives the view the keyboard focus inside its window. A new view does not take it by
+// itself; whether the window has the keyboard is the user's (activation).
+void FocusWebView(ViewId view);
+
+// Loads the view's current page again.
+void Reload(ViewId view);
+
+// The browser engine's version, as "major.minor.micro"; empty when there is no engine.
+std::wstring EngineVersion();
 
 // Removes the view (its controller was released). Safe after DestroyTopLevel of its parent.
 void DestroyWebView(ViewId view);
@@ -134,6 +148,21 @@ void OnWindowResized(backend::WindowId window);
 
 // The user asked to close the window (close button): the core sends WM_CLOSE at once.
 void OnWindowCloseRequested(backend::WindowId window);
+
+// The window became the active one (`active`) or stopped being it: the core sends
+// WM_ACTIVATE at once; the default procedure gives the window the focus (WM_SETFOCUS).
+void OnWindowActivated(backend::WindowId window, bool active);
+
+// The window's position on the screen changed: the core sends WM_MOVE at once with the
+// client area's new top-left corner.
+void OnWindowMoved(backend::WindowId window, int x, int y);
+
+// The process that ran the view's page ended (a crash, killed, out of memory): the core
+// raises ProcessFailed (render process exited) from the message loop.
+void OnRenderProcessExited(backend::ViewId view);
+
+// The browser's own process ended: ProcessFailed (browser process exited) for every view.
+void OnBrowserProcessExited();
 
 // True when the UI thread's message queue holds a message: WaitForEvents returns then.
 bool HasQueuedMessage();

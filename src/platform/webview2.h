@@ -36,6 +36,7 @@ struct IUnknown {
   ~IUnknown() = default;  // objects die through Release only
 };
 
+struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2NavigationStartingEventHandler;
@@ -44,9 +45,39 @@ struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 
-// What an add_* call hands back for the matching remove_*.
+// Names a handler's registration with an event, for its removal.
 struct EventRegistrationToken {
-  INT64 value;
+  std::int64_t value;
+};
+
+enum COREWEBVIEW2_MOVE_FOCUS_REASON {
+  COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
+  COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT = 1,
+  COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
+};
+
+enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE
+  get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;
+
+ protected:
+  ~ICoreWebView2ProcessFailedEventArgs() = default;
+};
+
+// Implemented by the program: called on the UI thread when a browser process ended.
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ProcessFailedEventArgs* args) = 0;
+
+ protected:
+  ~ICoreWebView2ProcessFailedEventHandler() = default;
 };
 
 struct ICoreWebView2Settings : IUnknown {
@@ -64,6 +95,10 @@ struct ICoreWebView2Settings : IUnknown {
 struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+      ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
 
   // The page's own controls: navigation events, window.close(), full screen.
   virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
@@ -91,6 +126,11 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* isVisible) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;
 
  protected:
   ~ICoreWebView2Controller() = default;
@@ -207,12 +247,19 @@ extern const IID IID_ICoreWebView2;
 extern const IID IID_ICoreWebView2Settings;
 extern const IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 extern const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+extern const IID IID_ICoreWebView2ProcessFailedEventHandler;
+extern const IID IID_ICoreWebView2ProcessFailedEventArgs;
 
 // Returns at once; the handler's Invoke runs later from DispatchMessageW on this thread.
 HRESULT CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
     ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
+
+// The installed engine's version (WebKitGTK's), to be freed with CoTaskMemFree; fails with
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when there is none.
+HRESULT GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserExecutableFolder,
+                                                     LPWSTR* versionInfo);
 
 #endif  // _WIN32
 

@@ -58,6 +58,13 @@ typedef std::uint64_t UINT64;
 #define E_NOINTERFACE ((HRESULT)0x80004002)
 #define E_POINTER ((HRESULT)0x80004003)
 #define E_INVALIDARG ((HRESULT)0x80070057)
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define S_FALSE ((HRESULT)1)
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PRODUCT_UNINSTALLED 1614L
+#define ERROR_INVALID_STATE 5023L
+#define HRESULT_FROM_WIN32(x) \
+  ((HRESULT)(x) <= 0 ? ((HRESULT)(x)) : ((HRESULT)(((x)&0x0000FFFF) | (7 << 16) | 0x80000000)))
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
@@ -108,12 +115,24 @@ typedef WORD ATOM;
 
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_SHOWWINDOW 0x0018
+#define WM_MOVING 0x0216
 #define WM_USER 0x0400
+#define WM_APP 0x8000
+
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+
+#define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xffff))
 
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
@@ -149,6 +168,7 @@ typedef WORD ATOM;
 #define SW_SHOWDEFAULT 10
 
 #define MB_OK 0x00000000L
+#define MB_ICONERROR 0x00000010L
 #define IDOK 1
 
 #define COLOR_WINDOW 5
@@ -161,6 +181,8 @@ BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI ShowWindow(HWND hWnd, int showCommand);
 BOOL WINAPI UpdateWindow(HWND hWnd);
 BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect);
+BOOL WINAPI IsWindow(HWND hWnd);
+BOOL WINAPI IsIconic(HWND hWnd);
 BOOL WINAPI GetMessageW(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax);
 BOOL WINAPI TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageW(const MSG* msg);
@@ -171,6 +193,14 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name);
+
+// COM on the one UI thread: there is no apartment to join, so both succeed and do nothing.
+#define COINIT_APARTMENTTHREADED 0x2
+#define COINIT_MULTITHREADED 0x0
+HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit);
+void WINAPI CoUninitialize();
+// Frees memory the layer handed out for the caller to free (strings of getters).
+void WINAPI CoTaskMemFree(LPVOID memory);
 
 // ---- Timers and full screen: what the page's own controls need -------------------------
 

@@ -1,11 +1,16 @@
 // The browser host: two completion handlers drive the creation of the browser, which
-// then covers the window's client area and opens the start address.
+// then covers the window's client area, opens the start address and has the focus; a
+// failed browser process makes it anew, a failed page reloads.
 #include "shell/browser_host.h"
 
+#include <chrono>
+
 #include "platform/com_object.h"
+#include "shell/browser_failure.h"
 #include "shell/full_screen.h"
 #include "shell/page_close.h"
 #include "shell/user_data_folder.h"
+#include "shell/web_event.h"
 
 // Destroyed in reverse order of definition: startUrl, then browserView, then
 // browserController.
@@ -15,7 +20,27 @@ std::wstring startUrl = L"http://" QUELVANE_GAME_HOST L"/btw/entry_client.php";
 
 namespace {
 
-// What both handlers share: IUnknown and the window the browser goes into.
+// Process failures closer together than this count as one run of failures; a run of more
+// than kMaxRecoveries ends in the failure message instead of another try.
+constexpr std::chrono::seconds kFailureRun(60);
+constexpr int kMaxRecoveries = 3;
+
+struct Recovery {
+  int failuresInRow = 0;
+  std::chrono::steady_clock::time_point lastFailure;
+} recovery;
+
+// True when another try is allowed for a failure now.
+bool MayRecover() {
+  auto now = std::chrono::steady_clock::now();
+  if (recovery.failuresInRow > 0 && now - recovery.lastFailure > kFailureRun) {
+    recovery.failuresInRow = 0;
+  }
+  recovery.lastFailure = now;
+  return ++recovery.failuresInRow <= kMaxRecoveries;
+}
+
+// What every completion handler shares: IUnknown and the window the browser goes into.
 template <class Derived, class Interface>
 class Handler : public ComObject<Derived, Interface> {
  protected:
@@ -24,26 +49,67 @@ class Handler : public ComObject<Derived, Interface> {
   const HWND hWnd;
 };
 
+// A browser process that ended takes the whole browser: it is made anew. A page whose
+// process ended or hangs is reloaded. Other processes the runtime restarts itself. A close
+// that waited for the page does not wait any longer: the page is gone.
+void OnProcessFailed(HWND hWnd, ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return;
+  bool browserEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  bool pageEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                   kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+  if (!browserEnded && !pageEnded) return;
+  if (CloseWithoutPage(hWnd)) return;
+  if (!MayRecover()) {
+    PostBrowserFailure(hWnd, kBrowserKeptFailing);
+  } else if (browserEnded) {
+    CloseBrowser();
+    RequestBrowser(hWnd);
+  } else if (browserView) {
+    browserView->Reload();
+  }
+}
+
+// The controller's set-up, step by step, once it is there.
+void TakeController(ICoreWebView2Controller* controller) {
+  browserController = controller;
+  browserController->get_CoreWebView2(browserView.Receive());
+}
+
+void TurnOnSettings() {
+  ComRef<ICoreWebView2Settings> settings;
+  browserView->get_Settings(settings.Receive());
+  settings->put_IsScriptEnabled(TRUE);
+  settings->put_AreDefaultScriptDialogsEnabled(TRUE);
+  settings->put_IsWebMessageEnabled(TRUE);
+}
+
+void WatchProcesses(HWND hWnd) {
+  SubscribeWebEvent(browserView.Get(), &ICoreWebView2::add_ProcessFailed,
+                    IID_ICoreWebView2ProcessFailedEventHandler, hWnd, OnProcessFailed);
+}
+
 class ControllerHandler final
     : public Handler<ControllerHandler, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> {
  public:
   explicit ControllerHandler(HWND hWnd)
       : Handler(hWnd, IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler) {}
 
-  // Without a controller the window stays empty.
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Controller* controller) override {
-    if (controller == nullptr) return S_OK;
-    browserController = controller;
-    browserController->get_CoreWebView2(browserView.Receive());
-    ComRef<ICoreWebView2Settings> settings;
-    browserView->get_Settings(settings.Receive());
-    settings->put_IsScriptEnabled(TRUE);
-    settings->put_AreDefaultScriptDialogsEnabled(TRUE);
-    settings->put_IsWebMessageEnabled(TRUE);
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT code, ICoreWebView2Controller* controller) override {
+    if (controller == nullptr || FAILED(code)) {
+      PostBrowserFailure(hWnd, FAILED(code) ? code : E_FAIL);
+      return S_OK;
+    }
+    TakeController(controller);
+    TurnOnSettings();
+    WatchProcesses(hWnd);
+    // Started minimised, the browser waits hidden until the window is restored.
+    if (IsIconic(hWnd)) SetBrowserVisible(false);
     ResizeBrowser(hWnd);
     WatchPageClose(hWnd, browserView.Get());
     WatchFullScreen(hWnd, browserView.Get());
     browserView->Navigate(startUrl.c_str());
+    FocusBrowser();
     return S_OK;
   }
 };
@@ -55,28 +121,67 @@ class EnvironmentHandler final
   explicit EnvironmentHandler(HWND hWnd)
       : Handler(hWnd, IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler) {}
 
-  // A failed environment comes without an object: nothing to ask, the window stays empty.
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, ICoreWebView2Environment* environment) override {
-    if (environment == nullptr) return S_OK;
+  // The environment itself is not kept: the controller holds what it needs.
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT code, ICoreWebView2Environment* environment) override {
+    if (environment == nullptr || FAILED(code)) {
+      PostBrowserFailure(hWnd, FAILED(code) ? code : E_FAIL);
+      return S_OK;
+    }
     ControllerHandler* handler = new ControllerHandler(hWnd);
-    environment->CreateCoreWebView2Controller(hWnd, handler);
+    HRESULT asked = environment->CreateCoreWebView2Controller(hWnd, handler);
     handler->Release();
+    if (FAILED(asked)) PostBrowserFailure(hWnd, asked);
     return S_OK;
   }
 };
 
+// The installed runtime's version, asked first: without one there is nothing to create.
+HRESULT CheckRuntime() {
+  LPWSTR version = nullptr;
+  HRESULT code = GetAvailableCoreWebView2BrowserVersionString(nullptr, &version);
+  bool found = SUCCEEDED(code) && version != nullptr;
+  CoTaskMemFree(version);
+  if (found) return S_OK;
+  return FAILED(code) ? code : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
 
 void RequestBrowser(HWND hWnd) {
+  HRESULT runtime = CheckRuntime();
+  if (FAILED(runtime)) {
+    PostBrowserFailure(hWnd, runtime);
+    return;
+  }
   EnvironmentHandler* handler = new EnvironmentHandler(hWnd);
   const std::wstring userDataFolder = BrowserUserDataFolder();
-  CreateCoreWebView2EnvironmentWithOptions(
+  HRESULT asked = CreateCoreWebView2EnvironmentWithOptions(
       nullptr, userDataFolder.empty() ? nullptr : userDataFolder.c_str(), nullptr, handler);
   handler->Release();
+  if (FAILED(asked)) PostBrowserFailure(hWnd, asked);
 }
 
 void ResizeBrowser(HWND hWnd) {
   RECT bounds = {};
   GetClientRect(hWnd, &bounds);
   browserController->put_Bounds(bounds);
+}
+
+void SetBrowserVisible(bool visible) {
+  if (browserController) browserController->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void FocusBrowser() {
+  if (browserController) browserController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void NotifyBrowserMoved() {
+  if (browserController) browserController->NotifyParentWindowPositionChanged();
+}
+
+void CloseBrowser() {
+  if (!browserController) return;
+  browserController->Close();
+  browserView.Reset();
+  browserController.Reset();
 }

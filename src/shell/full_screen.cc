@@ -68,6 +68,7 @@ void OnFullScreenElementChanged(HWND hWnd, IUnknown*) {
 }  // namespace
 
 void WatchFullScreen(HWND hWnd, ICoreWebView2* view) {
+  LeaveFullScreen(hWnd);
   view->AddScriptToExecuteOnDocumentCreated(kFullScreenKeyScript, nullptr);
   SubscribeWebEvent(view, &ICoreWebView2::add_ContainsFullScreenElementChanged,
                     IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, hWnd,

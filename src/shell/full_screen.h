@@ -6,8 +6,9 @@
 #include "platform/webview2.h"
 #include "platform/win32.h"
 
-// Makes hWnd follow the view's ContainsFullScreenElement, and gives its pages F11. Call once,
-// when the view is made, before its first navigation.
+// Makes hWnd follow the view's ContainsFullScreenElement, and gives its pages F11. Call for
+// each view made, before its first navigation; a window left full screen by a view gone
+// comes back, as the new view's page is not.
 void WatchFullScreen(HWND hWnd, ICoreWebView2* view);
 
 #endif  // QUELVANE_SHELL_FULL_SCREEN_H_

@@ -1,7 +1,9 @@
 // The main window: class "DesktopApp", creation with the launch settings, the message
-// loop, and WndProc, which keeps the browser over the client area.
+// loop, and WndProc, which keeps the browser over the client area, focused, shown while
+// the window is, and told when the browser could not be had.
 #include "shell/main_window.h"
 
+#include "shell/browser_failure.h"
 #include "shell/browser_host.h"
 #include "shell/page_close.h"
 
@@ -28,6 +30,15 @@ bool RegisterMainWindowClass(HINSTANCE hInstance) {
   wcex.lpszClassName = kWindowClass;
   wcex.hIconSm = LoadIconW(hInstance, MAKEINTRESOURCEW(kIconResource));
   return RegisterClassExW(&wcex) != 0;
+}
+
+// What the browser needs to hear of its window besides the size.
+void FollowWindowState(HWND hWnd, WPARAM sizeType) {
+  // Hidden while minimised, so that the page rests; shown again with the window.
+  bool minimised = sizeType == SIZE_MINIMIZED;
+  if (minimised) SetBrowserVisible(false);
+  ResizeBrowser(hWnd);
+  if (!minimised) SetBrowserVisible(true);
 }
 
 }  // namespace
@@ -60,11 +71,24 @@ int RunMessageLoop() {
 LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_DESTROY:
-      PostQuitMessage(0);
+      // Closed before the loop ends, so that the browser writes the player's profile out.
+      CloseBrowser();
+      PostQuitMessage(ShellExitCode());
       return 0;
     case WM_SIZE:
       // The size in the parameters is not used: the client rectangle is read each time.
-      if (browserController) ResizeBrowser(hWnd);
+      if (browserController) FollowWindowState(hWnd, wParam);
+      return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+      NotifyBrowserMoved();
+      return DefWindowProcW(hWnd, message, wParam, lParam);
+    case WM_SETFOCUS:
+      // Keys go to the page, not to the empty host window, without a click.
+      FocusBrowser();
+      return 0;
+    case kBrowserFailedMessage:
+      ReportBrowserFailure(hWnd, static_cast<HRESULT>(static_cast<DWORD>(wParam)));
       return 0;
     case WM_CLOSE:
       if (LeavePageBeforeClose(hWnd)) return 0;

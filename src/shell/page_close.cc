@@ -73,6 +73,7 @@ void OnWindowCloseRequested(HWND hWnd, IUnknown*) { PostMessageW(hWnd, WM_CLOSE,
 }  // namespace
 
 void WatchPageClose(HWND hWnd, ICoreWebView2* view) {
+  navigations = Navigations();
   SubscribeWebEvent(view, &ICoreWebView2::add_NavigationStarting,
                     IID_ICoreWebView2NavigationStartingEventHandler, hWnd, OnNavigationStarting);
   SubscribeWebEvent(view, &ICoreWebView2::add_NavigationCompleted,
@@ -91,6 +92,13 @@ bool LeavePageBeforeClose(HWND hWnd) {
   navigations.interruptedId = navigations.inFlightId;
   SetTimer(hWnd, kLeaveTimer, kLeaveBoundMs, nullptr);
   browserView->Navigate(kBlankPage);
+  return true;
+}
+
+bool CloseWithoutPage(HWND hWnd) {
+  if (!navigations.leaving) return false;
+  StopLeaving(hWnd);
+  DestroyWindow(hWnd);
   return true;
 }
 

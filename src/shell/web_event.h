@@ -4,6 +4,7 @@
 #define QUELVANE_SHELL_WEB_EVENT_H_
 
 #include "platform/com_object.h"
+#include "platform/com_ref.h"
 #include "platform/webview2.h"
 #include "platform/win32.h"
 
@@ -16,6 +17,9 @@ class WebEventHandler final : public ComObject<WebEventHandler<Interface, Args>,
       : ComObject<WebEventHandler, Interface>(ownId), hWnd(hWnd), callback(callback) {}
 
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, Args* args) override {
+    // The callback may drop the view, and with it the view's reference to this handler.
+    ComRef<Interface> self;
+    self = this;
     callback(hWnd, args);
     return S_OK;
   }

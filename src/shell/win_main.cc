@@ -19,9 +19,8 @@ void ReadLaunchSettings(int* width, int* height) {
   startUrl = bic.GetWStringValueOrDefault("window", "url", startUrl.c_str());
 }
 
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
+// The window, the browser and the loop; the exit code of the whole client.
+int RunClient(HINSTANCE hInstance, int nCmdShow) {
   std::wstring title = L"Quelvane";
   int width = 1226;
   int height = 720;
@@ -32,4 +31,16 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
   ShowMainWindow(hWnd, nCmdShow);
   RequestBrowser(hWnd);
   return RunMessageLoop();
+}
+
+}  // namespace
+
+// The browser and every WebView2 object need a single-threaded apartment on this thread,
+// before anything makes a window or asks for the browser; showing a window only happens
+// to set one up, and a client started minimised would get no browser.
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  int exitCode = RunClient(hInstance, nCmdShow);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return exitCode;
 }

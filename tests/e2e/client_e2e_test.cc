@@ -1,12 +1,17 @@
 // End-to-end tests of the real client binary: under Xvfb with openbox, against a local
 // web server, checked from outside through X and from inside through the page's reports.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/client_fixture.h"
 
@@ -124,6 +129,90 @@ TEST_F(ClientE2E, ThePageGetsTheKeyboardOnceTheWindowIsActive) {
   CloseAndExpectExitZero(id);
 }
 
+// WebView2's view does not take the focus by itself; the client gives it to the page once
+// it is there and whenever its window becomes active again. No click, no activation by the
+// test at start: openbox activates the new window as a player's desktop does.
+TEST_F(ClientE2E, KeysReachThePageWithoutAClickAfterStartAndAfterAnotherWindowWasActive) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
+  ASSERT_TRUE(x_.PressKey("x"));
+  std::string line;
+  ASSERT_TRUE(server_.WaitFor("EVENT key", kStepTimeout, &line)) << "no key after start";
+  EXPECT_EQ(Field(line, "key"), "x");
+
+  Process other;
+  Launch launch;
+  launch.argv = {"xmessage", "-name", "Other", "another window"};
+  launch.setEnv = {{"DISPLAY", x_.display()}};
+  launch.discardOutput = true;
+  ASSERT_TRUE(other.Start(launch));
+  std::string otherId;
+  ASSERT_TRUE(x_.FindWindow("Other", kStepTimeout, &otherId));
+  ASSERT_TRUE(x_.ActivateWindow(otherId));
+  ASSERT_TRUE(x_.ActivateWindow(id));
+  ASSERT_TRUE(x_.PressKey("y"));
+  ASSERT_TRUE(server_.WaitFor("EVENT key", kStepTimeout, &line)) << "no key after re-activation";
+  EXPECT_EQ(Field(line, "key"), "y");
+  CloseAndExpectExitZero(id);
+}
+
+// The processes below `root` whose program is WebKit's web process, found through /proc.
+std::vector<pid_t> WebProcessesBelow(pid_t root) {
+  std::map<pid_t, pid_t> parents;
+  std::map<pid_t, std::string> programs;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return {};
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    int parent = 0;
+    char state = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    parents[pid] = parent;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::getline(cmdline, programs[pid], '\0');
+  }
+  closedir(proc);
+  std::vector<pid_t> found;
+  for (const auto& entry : parents) {
+    const std::string& program = programs[entry.first];
+    if (program.size() < 16 || program.compare(program.size() - 16, 16, "WebKitWebProcess") != 0) {
+      continue;
+    }
+    for (pid_t up = entry.second; up > 1; up = parents.count(up) ? parents[up] : 0) {
+      if (up == root) {
+        found.push_back(entry.first);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// The page's process ends (a crash, the system out of memory): the client reloads the page
+// by itself, as its WebView2 host does on ProcessFailed.
+TEST_F(ClientE2E, KillingTheWebProcessBringsThePageBackByItself) {
+  WriteConfig(800, 600, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(WaitForSettledPage(id, {800, 600}));
+  int loads = server_.CountNow("EVENT load ");
+  std::vector<pid_t> web = WebProcessesBelow(client_->pid());
+  ASSERT_FALSE(web.empty()) << "no WebKitWebProcess below the client";
+  for (pid_t pid : web) ASSERT_EQ(kill(pid, SIGKILL), 0);
+  EXPECT_TRUE(WaitUntil([&] { return server_.CountNow("EVENT load ") > loads; }, kStartTimeout))
+      << "the page did not come back";
+  CloseAndExpectExitZero(id);
+}
+
 TEST_F(ClientE2E, AlertShowsWebKitsDialogUntilItIsAnswered) {
   WriteConfig(900, 640, server_.EntryUrl() + "?alert=1");
   StartClient();
@@ -193,14 +282,31 @@ TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {
   CloseAndExpectExitZero(id);
 }
 
-TEST_F(ClientE2E, AnUnusableProfileFolderLeavesTheWindowEmptyAndCloseStillEndsWithZero) {
+// Without a browser the player is told in a box above the window, which closes with it.
+TEST_F(ClientE2E, AnUnusableProfileFolderTellsThePlayerAndEndsWithTwo) {
   WriteConfig(800, 600, server_.EntryUrl());
   std::string notAFolder = home_.path() + "/data-is-a-file";
   ASSERT_TRUE(WriteFile(notAFolder, "x"));
   StartClient(notAFolder);
   std::string id = WaitForWindow();
   ASSERT_FALSE(id.empty());
-  CloseAndExpectExitZero(id);
+  std::string out;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        out += ClientStdout();
+        return out.find("[BrowserHost] no browser, ret: 0x80004005\n") != std::string::npos;
+      },
+      kStepTimeout))
+      << out;
+  int code = -1;
+  bool ended = false;
+  // The box takes the keyboard once it is mapped: Return dismisses it.
+  for (int attempt = 0; attempt < 20 && !ended; ++attempt) {
+    ASSERT_TRUE(x_.PressKey("Return"));
+    ended = client_->WaitForExit(milliseconds(500), &code);
+  }
+  ASSERT_TRUE(ended) << "the message box was not dismissed";
+  EXPECT_EQ(code, 2);
   EXPECT_FALSE(server_.SeenNow("PAGE ")) << "no browser, so no page request";
 }
 

@@ -1,5 +1,5 @@
-// The browser host: completion handlers that get no object, each handler released once
-// it has run, and the process-wide references released at exit with nothing left alive.
+// The browser host: a browser that cannot be had told to the player, each handler released
+// once it has run, and the references released before the loop ends with nothing alive.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,44 +22,97 @@ headless::Setup ControllerFails() {
   return setup;
 }
 
-// The user resizes an empty window, then closes it.
-void ResizeThenClose() {
-  headless::WhenIdle([] { headless::Resize(900, 500); });
-  headless::WhenIdle([] { headless::Close(); });
+headless::Setup NoEngine() {
+  headless::Setup setup;
+  setup.noEngine = true;
+  return setup;
 }
 
-struct NoObjectCase {
+headless::Setup NoRuntimeAtCreation() {
+  headless::Setup setup;
+  setup.environmentResult = static_cast<long>(0x80070002);  // the runtime went meanwhile
+  return setup;
+}
+
+const char kDownloadPage[] =
+    "https://developer.microsoft.com/microsoft-edge/webview2/#download-section";
+
+std::string RuntimeMissingText() {
+  return std::string(
+             "Quelvane cannot show the game: the Microsoft Edge WebView2 Runtime is not installed "
+             "on this computer.\\u{a}\\u{a}Install it from Microsoft's download page (the "
+             "Evergreen Runtime), then start Quelvane again:\\u{a}") +
+         kDownloadPage + "\\u{a}\\u{a}Quelvane will now close.";
+}
+
+std::string NoBrowserText(const std::string& code) {
+  return "Quelvane cannot show the game: its browser could not be started (error " + code +
+         ").\\u{a}\\u{a}Installing the Microsoft Edge WebView2 Runtime again may help; get it "
+         "from Microsoft's download page (the Evergreen Runtime), then start Quelvane "
+         "again:\\u{a}" +
+         kDownloadPage + "\\u{a}\\u{a}Quelvane will now close.";
+}
+
+struct UnavailableCase {
   const char* name;
   headless::Setup setup;
-  std::string invoke;  // how the layer invoked the handler
+  std::string text;       // the message box's, as recorded
+  std::string logLine;    // on standard output, after config.ini's
+  const char* lastAsked;  // the last browser call made before the failure
 };
 
-void PrintTo(const NoObjectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnavailableCase& c, std::ostream* os) { *os << c.name; }
 
-class HandlerWithoutObject : public testing::TestWithParam<NoObjectCase> {};
+class BrowserUnavailable : public testing::TestWithParam<UnavailableCase> {};
 
-TEST_P(HandlerWithoutObject, LeavesTheWindowEmptyAndClosingExitsWithZero) {
-  const NoObjectCase& c = GetParam();
-  ClientRun run = RunClient(ConfigFile::None(), c.setup, ResizeThenClose);
+// The player is told in a box owned by the window, the window closes by itself and the
+// client ends with 2; nothing is asked of a browser that is not there.
+TEST_P(BrowserUnavailable, TellsThePlayerClosesTheWindowAndExitsWithTwo) {
+  const UnavailableCase& c = GetParam();
+  ClientRun run = RunClient(ConfigFile::None(), c.setup);
   ASSERT_TRUE(run.exited) << run.err;
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(IndexOf(run.log, c.invoke), -1);
-  for (const char* call : {"get_CoreWebView2", "get_Settings", "put_", "GetClientRect", "Navigate",
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(LinesStartingWith(run.log, "MessageBoxW "),
+            std::vector<std::string>{"MessageBoxW \"" + c.text + "\" \"Quelvane\" type=16 owner"});
+  EXPECT_EQ(run.out,
+            (std::vector<std::string>{
+                "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6", c.logLine}));
+  int box = IndexOf(run.log, "MessageBoxW ");
+  EXPECT_LT(IndexOf(run.log, c.lastAsked), box);
+  EXPECT_NE(IndexOf(run.log, "DestroyWindow", box), -1);
+  EXPECT_NE(IndexOf(run.log, "PostQuitMessage 2", box), -1);
+  EXPECT_EQ(LinesStartingWith(run.log, "user "), std::vector<std::string>{}) << "closed by itself";
+  for (const char* call : {"get_CoreWebView2", "get_Settings", "put_", "Navigate", "MoveFocus",
                            "backend SetViewBounds", "backend Navigate"}) {
     EXPECT_EQ(IndexOf(run.log, call), -1) << call;
   }
-  EXPECT_NE(IndexOf(run.log, "WM_SIZE 0 884x461"), -1);  // the resize came and did nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Browser, HandlerWithoutObject,
-    testing::Values(NoObjectCase{"Environment", EnvironmentFails(),
-                                 "Invoke EnvironmentCompletedHandler 0x80070005 no environment"},
-                    NoObjectCase{"Controller", ControllerFails(),
-                                 "Invoke ControllerCompletedHandler 0x80004005 no controller"}),
-    [](const testing::TestParamInfo<NoObjectCase>& info) { return std::string(info.param.name); });
+    Browser, BrowserUnavailable,
+    testing::Values(UnavailableCase{"NoRuntime", NoEngine(), RuntimeMissingText(),
+                                    "[BrowserHost] no WebView2 runtime, ret: 0x80070002",
+                                    "GetAvailableCoreWebView2BrowserVersionString -> none"},
+                    UnavailableCase{"RuntimeGoneAtCreation", NoRuntimeAtCreation(),
+                                    RuntimeMissingText(),
+                                    "[BrowserHost] no WebView2 runtime, ret: 0x80070002",
+                                    "Invoke EnvironmentCompletedHandler 0x80070002 no environment"},
+                    UnavailableCase{"Environment", EnvironmentFails(), NoBrowserText("0x80070005"),
+                                    "[BrowserHost] no browser, ret: 0x80070005",
+                                    "Invoke EnvironmentCompletedHandler 0x80070005 no environment"},
+                    UnavailableCase{"Controller", ControllerFails(), NoBrowserText("0x80004005"),
+                                    "[BrowserHost] no browser, ret: 0x80004005",
+                                    "Invoke ControllerCompletedHandler 0x80004005 no controller"}),
+    [](const testing::TestParamInfo<UnavailableCase>& info) {
+      return std::string(info.param.name);
+    });
 
-TEST(HandlerWithoutObject, NoEnvironmentMeansNoControllerIsAskedFor) {
+TEST(BrowserUnavailable, NoRuntimeMeansNoEnvironmentIsAskedFor) {
+  ClientRun run = RunClient(ConfigFile::None(), NoEngine());
+  EXPECT_EQ(IndexOf(run.log, "CreateCoreWebView2EnvironmentWithOptions"), -1);
+}
+
+TEST(BrowserUnavailable, NoEnvironmentMeansNoControllerIsAskedFor) {
   ClientRun run = RunClient(ConfigFile::None(), EnvironmentFails());
   EXPECT_EQ(IndexOf(run.log, "CreateCoreWebView2Controller"), -1);
   EXPECT_EQ(IndexOf(run.log, "backend CreateWebView"), -1);
@@ -78,6 +131,7 @@ int LiveObjectsAtEnd(const ClientRun& run) {
 struct RunCase {
   const char* name;
   headless::Setup setup;
+  int exitCode;
   void (*script)();
 };
 
@@ -89,7 +143,7 @@ TEST_P(EveryRun, ReleasesEachHandlerOnceItRanAndLeavesNoObjectAlive) {
   const RunCase& c = GetParam();
   ClientRun run = RunClient(ConfigFile::None(), c.setup, c.script);
   ASSERT_TRUE(run.exited) << run.err;
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, c.exitCode);
   std::vector<std::string> calls = CoreCalls(run.log);
   struct Made {
     std::string handler;
@@ -115,39 +169,48 @@ TEST_P(EveryRun, ReleasesEachHandlerOnceItRanAndLeavesNoObjectAlive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Browser, EveryRun,
-    testing::Values(RunCase{"Hosted", headless::Setup(), [] {}},
-                    RunCase{"EnvironmentFails", EnvironmentFails(), [] {}},
-                    RunCase{"ControllerFails", ControllerFails(), [] {}},
-                    RunCase{"ClosedBeforeTheBrowserRequest", headless::Setup(),
+    testing::Values(RunCase{"Hosted", headless::Setup(), 0, [] {}},
+                    RunCase{"EnvironmentFails", EnvironmentFails(), 2, [] {}},
+                    RunCase{"ControllerFails", ControllerFails(), 2, [] {}},
+                    RunCase{"ClosedBeforeTheBrowserRequest", headless::Setup(), 0,
                             [] { headless::After("ShowTopLevel", [] { headless::Close(); }); }},
-                    RunCase{"ClosedWhileTheEnvironmentIsMade", headless::Setup(),
+                    RunCase{"ClosedWhileTheEnvironmentIsMade", headless::Setup(), 0,
                             [] {
                               headless::After("CreateBrowserEnvironment",
                                               [] { headless::Close(); });
                             }},
-                    RunCase{"ClosedWhileTheControllerIsMade", headless::Setup(),
+                    RunCase{"ClosedWhileTheControllerIsMade", headless::Setup(), 0,
                             [] { headless::After("CreateWebView", [] { headless::Close(); }); }}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
-TEST(ProcessExit, ReleasesTheViewThenTheController) {
+TEST(WindowDestroyed, ClosesTheControllerAndReleasesTheViewThenTheControllerBeforeTheLoopEnds) {
   ClientRun run = RunClient(ConfigFile::None(), headless::Setup());
   ASSERT_TRUE(run.exited);
-  int quit = IndexOf(run.log, "GetMessageW -> WM_QUIT");
+  EXPECT_EQ(run.exitCode, 0);
+  int destroyed = IndexOf(run.log, "WM_DESTROY");
+  int quit = IndexOf(run.log, "PostQuitMessage 0");
+  ASSERT_NE(destroyed, -1);
   ASSERT_NE(quit, -1);
-  std::vector<std::string> afterQuit(run.log.begin() + quit + 1, run.log.end());
+  std::vector<std::string> closing(run.log.begin() + destroyed + 1, run.log.begin() + quit);
   const std::vector<std::string> expected = {
+      // Close takes the web view at once
+      "Close",
+      "backend DestroyWebView 2",
       // browserView: the controller still holds its own view reference
       "ICoreWebView2::Release -> 1",
       // browserController: the last reference; the controller takes its view along
       "ICoreWebView2Controller::Release -> 0",
-      "backend DestroyWebView 2",
       "ICoreWebView2::Release -> 0",
       "ICoreWebView2Settings::Release -> 0",
       "ICoreWebView2Settings destroyed, live 2",
       "ICoreWebView2 destroyed, live 1",
       "ICoreWebView2Controller destroyed, live 0",
   };
-  EXPECT_EQ(afterQuit, expected);
+  EXPECT_EQ(closing, expected);
+  // Nothing of the browser is left for the process's end.
+  int read = IndexOf(run.log, "GetMessageW -> WM_QUIT");
+  EXPECT_EQ(std::vector<std::string>(run.log.begin() + read + 1, run.log.end()),
+            std::vector<std::string>{"CoUninitialize"});
 }
 
 struct UnwaitedCase {
@@ -174,7 +237,7 @@ TEST_P(ClosedWhileCreating, LoopEndsWithoutWaitingForTheNextHandler) {
   ASSERT_NE(quit, -1);
   // Nothing of the browser is alive any more; only the waiting handler goes at exit.
   EXPECT_EQ(std::vector<std::string>(run.log.begin() + quit + 1, run.log.end()),
-            std::vector<std::string>{c.dropped + " dropped -> 0"});
+            (std::vector<std::string>{"CoUninitialize", c.dropped + " dropped -> 0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -50,6 +50,14 @@ class Counted final : public ICoreWebView2 {
       LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
     return E_FAIL;
   }
+  HRESULT STDMETHODCALLTYPE Reload() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
 
   // A getter's output: hands over a reference of the caller's own.
   static void Give(Counted* object, ICoreWebView2** out) {

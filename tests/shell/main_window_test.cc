@@ -150,9 +150,9 @@ TEST(Resizing, SizeMessageCarriesTheClientAreaButTheRectangleIsReadAgain) {
   int minimised = IndexOf(run.log, "user minimise");
   ASSERT_NE(minimised, -1);
   EXPECT_EQ(run.log[minimised + 1], "WM_SIZE 1 0x0");
-  EXPECT_EQ(run.log[minimised + 2], "GetClientRect -> 0,0,0,0");
-  EXPECT_EQ(run.log[minimised + 3], "put_Bounds 0,0,0,0");
-  EXPECT_EQ(run.log[minimised + 4], "backend SetViewBounds 2 0,0,0,0");
+  EXPECT_EQ(run.log[minimised + 4], "GetClientRect -> 0,0,0,0");
+  EXPECT_EQ(run.log[minimised + 5], "put_Bounds 0,0,0,0");
+  EXPECT_EQ(run.log[minimised + 6], "backend SetViewBounds 2 0,0,0,0");
 }
 
 // The browser takes the client area of the moment its controller arrives.

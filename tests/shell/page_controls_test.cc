@@ -3,6 +3,7 @@
 // monitor and comes back.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,35 @@ TEST(PageClose, WindowCloseOfThePageClosesAsTheCloseButtonDoes) {
   EXPECT_EQ(IndexOf(run.log, "user close"), -1);
 }
 
+struct ProcessGoneCase {
+  const char* name;
+  void (*end)();
+};
+
+void PrintTo(const ProcessGoneCase& c, std::ostream* os) { *os << c.name; }
+
+class PageCloseProcessGone : public testing::TestWithParam<ProcessGoneCase> {};
+
+// The page's process gone while it was leaving: nothing is left to wait for, nor to bring
+// back.
+TEST_P(PageCloseProcessGone, TheWindowGoesAtOnce) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [] { headless::After(kLeave, GetParam().end); });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(InOrder(run.log, {"Navigate about:blank", "raise ProcessFailed", "DestroyWindow"}));
+  EXPECT_EQ(IndexOf(run.log, "backend TimerElapsed"), -1);
+  EXPECT_EQ(IndexOf(run.log, "Reload"), -1);
+  EXPECT_EQ(IndexOf(run.log, "backend CreateWebView 1 -> 3"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, PageCloseProcessGone,
+                         testing::Values(ProcessGoneCase{"Page", headless::EndRenderProcess},
+                                         ProcessGoneCase{"Browser", headless::EndBrowserProcess}),
+                         [](const testing::TestParamInfo<ProcessGoneCase>& info) {
+                           return info.param.name;
+                         });
+
 TEST(FullScreen, ThePageFillsTheMonitorWithoutFrameAndTheWindowComesBack) {
   ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
     headless::WhenIdle([] { headless::PageFullScreen(true); });
@@ -122,6 +152,19 @@ TEST(FullScreen, ThePageFillsTheMonitorWithoutFrameAndTheWindowComesBack) {
       run.log, {"raise ContainsFullScreenElementChanged 0", "SetWindowLongPtrW style=13565952",
                 "SetWindowPlacement", "backend SetFullScreen 1 off", "WM_SIZE 0 1210x681",
                 "put_Bounds 0,0,1210,681"}));
+}
+
+// A browser made anew has no full-screen element: the window comes back first.
+TEST(FullScreen, ABrowserMadeAgainGivesTheWindowBack) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
+    headless::WhenIdle([] { headless::PageFullScreen(true); });
+    headless::WhenIdle([] { headless::EndBrowserProcess(); });
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(InOrder(run.log, {"backend SetFullScreen 1 on", "backend CreateWebView 1 -> 3",
+                                "SetWindowPlacement", "backend SetFullScreen 1 off",
+                                "put_Bounds 0,0,1210,681", "backend Navigate 3 http"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "client_run.h"
 #include "platform/backend.h"
+#include "platform/com_object.h"
 #include "platform/com_ref.h"
 #include "platform/common/core.h"
 #include "platform/common/module.h"
@@ -268,6 +269,123 @@ TEST(PlatformCore, NewViewSettingsAreWebView2sDefaultsEverywhere) {
       ConfigFile::None(), headless::Setup(), [] {}, FreshSettingsBits);
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, SettingsBits(kNew.script, kNew.defaultScriptDialogs, kNew.webMessages));
+}
+
+// A ProcessFailed handler that notes the kind it heard, under its name.
+class NotingFailureHandler final
+    : public ComObject<NotingFailureHandler, ICoreWebView2ProcessFailedEventHandler> {
+ public:
+  explicit NotingFailureHandler(const char* name)
+      : ComObject(IID_ICoreWebView2ProcessFailedEventHandler), name(name) {}
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*,
+                                   ICoreWebView2ProcessFailedEventArgs* args) override {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    args->get_ProcessFailedKind(&kind);
+    headless::Note(std::string(name) + " heard kind " + std::to_string(kind));
+    return S_OK;
+  }
+
+ private:
+  friend ComObject;
+  ~NotingFailureHandler() = default;
+  const char* name;
+};
+
+std::string Hresult(HRESULT code) { return std::to_string(static_cast<unsigned>(code)); }
+
+// The controller's calls of WebView2's lifetime: a removed handler hears nothing, the ended
+// page process reaches the one left from the loop, and after Close every call fails.
+int ExerciseController() {
+  RegisterTestClass(L"Test");
+  HWND hWnd = MakeTestWindow();
+  ComRef<ICoreWebView2Controller> kept;
+  auto* onController =
+      new FunctionHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                          ICoreWebView2Controller>([&kept](ICoreWebView2Controller* controller) {
+        kept = controller;
+        ComRef<ICoreWebView2> view;
+        controller->get_CoreWebView2(view.Receive());
+        EventRegistrationToken first, second;
+        auto* removed = new NotingFailureHandler("removed");
+        auto* left = new NotingFailureHandler("left");
+        view->add_ProcessFailed(removed, &first);
+        view->add_ProcessFailed(left, &second);
+        removed->Release();
+        left->Release();
+        view->remove_ProcessFailed(first);
+        BOOL visible = FALSE;
+        controller->get_IsVisible(&visible);
+        headless::Note("visible at first " + std::to_string(visible));
+        headless::EndRenderProcess();
+        headless::Note("page process ended");
+        headless::WhenIdle([] { PostQuitMessage(0); });
+      });
+  auto* onEnvironment =
+      new FunctionHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                          ICoreWebView2Environment>(
+          [hWnd, onController](ICoreWebView2Environment* environment) {
+            environment->CreateCoreWebView2Controller(hWnd, onController);
+          });
+  CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr, nullptr, onEnvironment);
+  onEnvironment->Release();
+  RunLoop();
+  onController->Release();
+  kept->Close();
+  RECT bounds = {0, 0, 10, 10};
+  headless::Note("after Close: " + Hresult(kept->put_Bounds(bounds)) + " " +
+                 Hresult(kept->put_IsVisible(FALSE)) + " " +
+                 Hresult(kept->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC)));
+  return 0;
+}
+
+TEST(PlatformCore, ProcessFailedReachesTheHandlersLeftAndAClosedControllerRefusesCalls) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {}, ExerciseController);
+  ASSERT_TRUE(run.exited) << run.err;
+  const std::string closed = Hresult(HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+  EXPECT_EQ(LinesStartingWith(run.log, "visible at first"),
+            std::vector<std::string>{"visible at first 1"});
+  // Raised from the loop, after the backend's report returned.
+  int ended = IndexOf(run.log, "page process ended");
+  EXPECT_GT(IndexOf(run.log, "left heard kind 1"), ended);
+  EXPECT_EQ(IndexOf(run.log, "removed heard"), -1);
+  EXPECT_NE(IndexOf(run.log, "backend DestroyWebView"), -1);
+  EXPECT_EQ(LinesStartingWith(run.log, "after Close"),
+            std::vector<std::string>{"after Close: " + closed + " " + closed + " " + closed});
+}
+
+// Activation gives the window the focus, unless it is minimised.
+LRESULT CALLBACK FocusProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFOCUS) headless::Note("focus");
+  return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+TEST(PlatformCore, ActivationFocusesAWindowThatIsNotMinimised) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        WNDCLASSEXW wcex = {};
+        wcex.cbSize = sizeof(WNDCLASSEXW);
+        wcex.lpfnWndProc = FocusProc;
+        wcex.lpszClassName = L"Focus";
+        RegisterClassExW(&wcex);
+        HWND hWnd = CreateWindowExW(0, L"Focus", L"f", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                    nullptr, nullptr, nullptr);
+        headless::Minimise();
+        headless::Note("iconic " + std::to_string(IsIconic(hWnd)));
+        headless::Activate();
+        headless::Restore();
+        headless::Note("iconic " + std::to_string(IsIconic(hWnd)));
+        headless::Activate();
+        return 0;
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(LinesStartingWith(run.log, "WM_ACTIVATE"),
+            (std::vector<std::string>{"WM_ACTIVATE 1 minimised", "WM_ACTIVATE 1"}));
+  EXPECT_EQ(LinesStartingWith(run.log, "iconic"),
+            (std::vector<std::string>{"iconic 1", "iconic 0"}));
+  EXPECT_EQ(LinesStartingWith(run.log, "focus"), std::vector<std::string>{"focus"});
+  EXPECT_GT(IndexOf(run.log, "focus"), IndexOf(run.log, "iconic 0"));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   const std::vector<std::string> expected = {
+      "CoInitializeEx 2",
       "LoadIconW 101",
       "LoadCursorW arrow",
       "LoadIconW 101",
@@ -45,7 +46,10 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "WM_CREATE",
       "WM_SIZE 0 1210x681",
       "ShowWindow 10",
+      "WM_ACTIVATE 1",
+      "WM_SETFOCUS",
       "UpdateWindow",
+      "GetAvailableCoreWebView2BrowserVersionString",
       "CreateCoreWebView2EnvironmentWithOptions null null null handler",
       "GetMessageW",
       "TranslateMessage completion",
@@ -62,6 +66,7 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "put_IsScriptEnabled TRUE",
       "put_AreDefaultScriptDialogsEnabled TRUE",
       "put_IsWebMessageEnabled TRUE",
+      "add_ProcessFailed handler -> token 1",
       "GetClientRect -> 0,0,1210,681",
       "put_Bounds 0,0,1210,681",
       "add_NavigationStarting",
@@ -70,6 +75,7 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "AddScriptToExecuteOnDocumentCreated",
       "add_ContainsFullScreenElementChanged",
       "Navigate " + DefaultUrl(),
+      "MoveFocus 0",
       "ControllerCompletedHandler released -> 0",
       "GetMessageW",
       "user close",
@@ -82,9 +88,11 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "KillTimer 20929",
       "DestroyWindow",
       "WM_DESTROY",
+      "Close",
       "PostQuitMessage 0",
       "GetMessageW",
       "GetMessageW -> WM_QUIT 0",
+      "CoUninitialize",
   };
   EXPECT_EQ(CoreCalls(run.log), expected);
   // The settings are settled before anything of the window exists.

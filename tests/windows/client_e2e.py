@@ -1,37 +1,90 @@
 #!/usr/bin/env python3
-# quelvane.exe end to end under Wine, on the run's Xvfb display with openbox: the window of the
-# configured size with its icon, empty but answering (no WebView2 runtime under Wine), the
-# log lines of config.ini on standard output, and exit code 0 when the window is closed.
-# Usage: client_e2e.py WINE QUELVANE_EXE WINDOW_PROBE_EXE   (WINEPREFIX from the environment)
+# quelvane.exe end to end under Wine, on the run's Xvfb display with openbox, as a player
+# meets it: over the stand-in WebView2 runtime (a copy of the client beside the stand-in's
+# WebView2Loader.dll) the browser is made in a single-threaded apartment, covers the client
+# area, opens config.ini's address and has the keys; it hides while minimised, follows
+# moves and sizes, is closed before the process ends and comes back after its processes
+# fail. Without a runtime (the stand-in's modes, and the real loader, as Wine has none) the
+# player is told in a message box and the client ends with 2.
+# Usage: client_e2e.py WINE QUELVANE_EXE WINDOW_PROBE_EXE STANDIN_DLL REAL_LOADER_DLL
+# (WINEPREFIX and DISPLAY from scripts/build-windows.sh)
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
 
 import wine_desktop
 
-WINE, CLIENT, PROBE = sys.argv[1:4]
+WINE, CLIENT, PROBE, STANDIN, REAL_LOADER = sys.argv[1:6]
 LOG_6 = "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 6"
 LOG_5 = "[BaseIniConfig::Load] Load fail, inifile: config.ini, ret: 5"
+URL = "http://127.0.0.1:9/game"
+CONFIG = b"[window]\r\nwin_width=900\r\nwin_height=600\r\nurl=" + URL.encode() + b"\r\n"
+DOWNLOAD_PAGE = "https://developer.microsoft.com/microsoft-edge/webview2/#download-section"
+RUNTIME_MISSING = ("Quelvane cannot show the game: the Microsoft Edge WebView2 Runtime is not "
+                   "installed on this computer.")
+CLOSES = "Quelvane will now close."
+
+
+def no_browser(code):
+    return "Quelvane cannot show the game: its browser could not be started (error %s)." % code
 
 
 class Client(wine_desktop.Client):
-    """quelvane.exe started under Wine in a folder of its own, optionally with config.ini."""
+    """A copy of quelvane.exe started under Wine in a folder of its own beside `loader`
+    (the stand-in's by default), optionally with config.ini; `mode` and `failure` choose
+    the stand-in's runtime and process failure; `minimised` starts it as a shortcut set to
+    "Minimized" does."""
 
-    def __init__(self, display, config):
+    def __init__(self, display, config, loader=STANDIN, mode=None, failure=None,
+                 minimised=False):
         self.folder = tempfile.mkdtemp(prefix="quelvane-e2e-")
+        exe = os.path.join(self.folder, "quelvane.exe")
+        shutil.copy(CLIENT, exe)
+        shutil.copy(loader, os.path.join(self.folder, "WebView2Loader.dll"))
         if config is not None:
             with open(os.path.join(self.folder, "config.ini"), "wb") as f:
                 f.write(config)
-        super().__init__(display, WINE, CLIENT, self.folder)
+        self.record = os.path.join(self.folder, "standin.log")
+        env = {"QUELVANE_STANDIN_LOG": wine_desktop.windows_path(self.record),
+               "QUELVANE_STANDIN_MODE": mode or "installed",
+               "QUELVANE_STANDIN_PROCESS_FAILURE": failure or ""}
+        argv = [PROBE, "--start-minimised", wine_desktop.windows_path(exe)] if minimised else None
+        super().__init__(display, WINE, exe, self.folder, env, argv)
 
     def probe(self, *size):
         return wine_desktop.probe_window(self.display, WINE, PROBE, *size)
 
+    def calls(self):
+        """The stand-in's record: [(apartment, call)]."""
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record, encoding="utf-8") as f:
+            return [tuple(line.rstrip("\n").split(" ", 1)) for line in f]
+
+    def names(self):
+        return [call for _, call in self.calls()]
+
+    def until_called(self, prefix, count=1):
+        self.display.until(lambda: len(self.matching(prefix)) >= count, "the call " + prefix)
+
+    def matching(self, prefix, since=0):
+        return [call for call in self.names()[since:] if call.startswith(prefix)]
+
+    def exit_code(self):
+        return self.process.wait(wine_desktop.WAIT)
+
     def cleanup(self):
         super().cleanup()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def local_app_data():
+    shown = subprocess.run([WINE, "cmd", "/c", "echo", "%LOCALAPPDATA%"], capture_output=True,
+                           text=True, check=True)
+    return shown.stdout.strip()
 
 
 class ClientUnderWine(unittest.TestCase):
@@ -39,55 +92,204 @@ class ClientUnderWine(unittest.TestCase):
     def setUpClass(cls):
         cls.display = wine_desktop.Display()
 
-    def start(self, config):
-        client = Client(self.display, config)
+    def start(self, config=CONFIG, **options):
+        client = Client(self.display, config, **options)
         self.addCleanup(client.cleanup)
-        self.display.until(lambda: self.display.window() is not None, "the Quelvane window")
         return client
 
-    def test_configured_window_stays_empty_answers_and_closes_with_0(self):
-        client = self.start(b"[window]\r\nwin_width=900\r\nwin_height=600\r\n"
-                            b"url=http://127.0.0.1:9/\r\n")
+    def hosted(self, config=CONFIG, **options):
+        """A client whose browser is set up and has the focus."""
+        client = self.start(config, **options)
+        self.display.until(lambda: self.display.window() is not None, "the Quelvane window")
+        client.until_called("MoveFocus")
+        return client
+
+    def client_bounds(self, client):
+        code, facts = client.probe()
+        self.assertEqual(code, 0, facts)
+        width, height = facts["client"].split()
+        return "put_Bounds 0,0,%s,%s" % (width, height)
+
+    def test_start_up_in_an_apartment_with_the_profile_folder_bounds_address_and_focus(self):
+        client = self.hosted()
         code, facts = client.probe(900, 600)
         self.assertEqual(code, 0, facts)
-        self.assertEqual(facts["size"], "900 600")
-        self.assertEqual(facts["responsive"], "1")
         self.assertEqual(facts["windows"], "1", "a message box or a second window")
+        calls = client.calls()
+        self.assertTrue(calls[0][1].startswith("GetAvailableCoreWebView2BrowserVersionString"))
+        self.assertEqual(
+            calls[1][1], "CreateCoreWebView2EnvironmentWithOptions folder=(null) userData=%s"
+            "\\Quelvane options=(null)" % local_app_data())
+        self.assertEqual({apartment for apartment, _ in calls}, {"STA"}, calls)
+        made = client.names()
+        self.assertEqual(made[made.index("invoke ControllerCompletedHandler 0x00000000 "
+                                         "controller") + 1:], [
+            "get_CoreWebView2", "get_Settings", "put_IsScriptEnabled 1",
+            "put_AreDefaultScriptDialogsEnabled 1", "put_IsWebMessageEnabled 1",
+            "add_ProcessFailed token=1", self.client_bounds(client),
+            "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
+            "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated -> E_NOTIMPL",
+            "add_ContainsFullScreenElementChanged token=5", "Navigate " + URL,
+            "MoveFocus 0", "browser window got the focus"])
+        self.assertEqual(client.stdout(), "")
+        self.assertEqual(client.close(), 0)
+
+    def test_keys_reach_the_page_without_a_click_and_again_after_another_window(self):
+        client = self.hosted()
+        window = self.display.window()
+        self.display.run("xdotool", "windowactivate", "--sync", window)
+        self.display.run("xdotool", "key", "x")
+        client.until_called("browser window char x")
+
+        other = subprocess.Popen(["xmessage", "-name", "Other", "another window"],
+                                 env=self.display.env)
+        self.addCleanup(other.wait)
+        self.addCleanup(other.kill)
+        self.display.until(lambda: self.display.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^Other$").stdout.strip(),
+            "the other window")
+        other_id = self.display.run("xdotool", "search", "--onlyvisible", "--name",
+                                    "^Other$").stdout.split()[0]
+        self.display.run("xdotool", "windowactivate", "--sync", other_id)
+        client.until_called("browser window lost the focus")
+        self.display.run("xdotool", "windowactivate", "--sync", window)
+        self.display.run("xdotool", "key", "y")
+        client.until_called("browser window char y")
+        self.assertEqual(client.close(), 0)
+
+    def test_sizes_maximise_and_moves_are_followed_and_close_closes_the_browser(self):
+        client = self.hosted()
+        window = self.display.window()
+        self.display.run("xdotool", "windowsize", window, "700", "500")
+        self.display.until(lambda: client.probe()[1].get("size") not in (None, "900 600"),
+                           "the window to take its new size")
+        client.until_called(self.client_bounds(client))
+
+        self.display.run("wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz")
+        self.display.until(lambda: int(client.probe()[1].get("size", "0 0").split()[0]) > 900,
+                           "the maximised size")
+        client.until_called(self.client_bounds(client))
+        self.display.run("wmctrl", "-i", "-r", window, "-b",
+                         "remove,maximized_vert,maximized_horz")
+
+        moved = len(client.matching("NotifyParentWindowPositionChanged"))
+        self.display.run("xdotool", "windowmove", window, "60", "50")
+        client.until_called("NotifyParentWindowPositionChanged", moved + 1)
+
+        self.assertEqual(client.close(), 0)
+        names = client.names()
+        self.assertIn("Close", names)
+        self.assertLess(names.index("Close"), names.index("controller released"))
+
+    def test_minimised_the_browser_is_hidden_and_shown_again_on_restore(self):
+        client = self.hosted()
+        window = self.display.window()
+        self.display.run("xdotool", "windowminimize", window)
+        client.until_called("put_IsVisible 0")
+        self.display.run("wmctrl", "-F", "-a", "Quelvane")
+        client.until_called("put_IsVisible 1")
+        self.assertEqual(client.close(), 0)
+
+    def test_started_minimised_the_browser_is_made_hidden_and_shown_when_restored(self):
+        client = self.start(minimised=True)
+        client.until_called("MoveFocus")
+        names = client.names()
+        self.assertEqual(client.probe()[1].get("minimised"), "1")
+        self.assertLess(names.index("put_IsVisible 0"), names.index("Navigate " + URL))
+        self.display.run("wmctrl", "-F", "-a", "Quelvane")
+        client.until_called("put_IsVisible 1")
+        self.display.until(lambda: self.display.window() is not None, "the restored window")
+        client.until_called(self.client_bounds(client))
+        self.assertEqual(client.close(), 0)
+
+    def test_an_ended_browser_process_makes_the_browser_again(self):
+        client = self.start(failure="browser:300:1")
+        client.until_called("Navigate " + URL, 2)
+        names = client.names()
+        failed = names.index("raise ProcessFailed kind=0 handlers=1")
+        self.assertEqual(names[failed + 1], "Close")
+        self.assertEqual(len(client.matching("CreateCoreWebView2EnvironmentWithOptions")), 2)
+        client.until_called("MoveFocus", 2)
+        self.assertEqual(client.close(), 0)
+
+    def test_an_ended_page_process_reloads_the_page(self):
+        client = self.start(failure="render:300:1")
+        client.until_called("Reload")
+        self.assertEqual(len(client.matching("CreateCoreWebView2Controller")), 1)
+        self.display.until(lambda: self.display.window() is not None, "the Quelvane window")
+        self.assertEqual(client.close(), 0)
+
+    def check_message_box(self, client, what, code):
+        box = wine_desktop.read_message_box(self.display, WINE, PROBE)
+        self.assertIsNotNone(box, "no message box")
+        self.assertEqual(box["owner"], "DesktopApp")
+        text = box["text"].split("\\n")
+        self.assertEqual(text[0], what)
+        self.assertIn(DOWNLOAD_PAGE, text)
+        self.assertEqual(text[-1], CLOSES)
+        self.assertEqual(client.exit_code(), 2)
+        log = "no WebView2 runtime" if what == RUNTIME_MISSING else "no browser"
+        self.assertEqual(client.stdout().replace("\r\n", "\n"),
+                         "[BrowserHost] %s, ret: %s\n" % (log, code))
+
+    def test_repeated_browser_failures_end_in_the_message_box(self):
+        client = self.start(failure="browser:300:-1")
+        self.check_message_box(
+            client, "Quelvane cannot show the game: its browser stopped working several times "
+            "in a row (error 0x8007042B).", "0x8007042B")
+        self.assertEqual(len(client.matching("invoke ControllerCompletedHandler")), 4)
+
+    def test_without_a_browser_the_player_is_told_and_the_client_ends_with_2(self):
+        cases = [
+            ("stand-in without runtime", {"mode": "no-runtime"}, RUNTIME_MISSING, "0x80070002"),
+            ("environment fails", {"mode": "environment-fails"}, no_browser("0x80070005"),
+             "0x80070005"),
+            ("controller fails", {"mode": "controller-fails"}, no_browser("0x80004005"),
+             "0x80004005"),
+            ("the real loader, Wine has no runtime", {"loader": REAL_LOADER}, RUNTIME_MISSING,
+             "0x80070002"),
+        ]
+        for name, options, what, code in cases:
+            with self.subTest(name):
+                client = self.start(**options)
+                self.check_message_box(client, what, code)
+                self.assertEqual(client.matching("put_Bounds"), [])
+
+    def test_configured_window_with_its_icon_answers_while_moved_and_resized(self):
+        client = self.hosted()
+        code, facts = client.probe(900, 600)
+        self.assertEqual(code, 0, facts)
+        self.assertEqual(facts["responsive"], "1")
         # Wine hands the class's icons to X; the window manager shows them.
         icon = self.display.run("xprop", "-id", self.display.window(), "_NET_WM_ICON")
         self.assertIn("_NET_WM_ICON(CARDINAL) =", icon.stdout)
-
-        # The user moves and resizes it: the program's loop takes the new size.
         window = self.display.window()
         self.display.run("xdotool", "windowmove", window, "40", "30")
         self.display.run("xdotool", "windowsize", window, "700", "500")
         self.display.until(lambda: client.probe()[1].get("size") not in (None, "900 600"),
                            "the window to take its new size")
         code, facts = client.probe()
-        self.assertEqual(code, 0, facts)
         self.assertEqual(facts["responsive"], "1")
         self.assertEqual(facts["windows"], "1")
-
         self.assertEqual(client.close(), 0)
-        self.assertEqual(client.stdout(), "")
 
     def test_without_config_ini_logs_code_6(self):
-        client = self.start(None)
+        client = self.hosted(None)
         code, facts = client.probe()
         self.assertEqual(code, 0, facts)
         self.assertEqual(facts["size"], "1226 720")
-        self.display.until(lambda: LOG_6 in client.stdout(), "the code 6 line")
         self.assertEqual(client.close(), 0)
         self.assertEqual(client.stdout().replace("\r\n", "\n"), LOG_6 + "\n")
 
     def test_bad_line_logs_its_code_and_keeps_the_defaults(self):
-        client = self.start(b"[window]\r\nwin_width=800\r\nno equals sign\r\n")
+        client = self.hosted(b"[window]\r\nwin_width=800\r\nno equals sign\r\n")
         code, facts = client.probe()
         self.assertEqual(code, 0, facts)
         self.assertEqual(facts["size"], "1226 720")
-        self.display.until(lambda: LOG_5 in client.stdout(), "the code 5 line")
+        self.assertIn(LOG_5, client.stdout())
         self.assertEqual(client.close(), 0)
 
 
 if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    # Arguments after the five name tests to run, as unittest takes them.
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)

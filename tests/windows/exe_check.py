@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 # Checks quelvane.exe as Windows will load it, from objdump's view of the PE file: a GUI
 # program that imports only Windows' own DLLs and the WebView2 loader, with icon group 101
-# (16, 24, 32, 48 and 256 px images) and manifest 1 asking for asInvoker.
-# Usage: exe_check.py OBJDUMP QUELVANE_EXE
+# (16, 24, 32, 48 and 256 px images), manifest 1 asking for asInvoker and declaring no DPI
+# awareness, and version resource 1 naming the product with the project's version.
+# Usage: exe_check.py OBJDUMP QUELVANE_EXE VERSION
 import re
 import struct
 import subprocess
 import sys
 
-RT_ICON, RT_GROUP_ICON, RT_MANIFEST = 3, 14, 24
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 ICON_SIZES = [16, 24, 32, 48, 256]
 # The loader ships beside the program; everything else must come with Windows itself.
 ALLOWED_DLLS = {
@@ -59,8 +60,35 @@ def read_rva(data, rows, base, rva, size):
     raise ValueError("address 0x%x is in no section" % rva)
 
 
+def version_strings(block):
+    """{key: value} of a VS_VERSIONINFO's string table: each String is a header of three
+    WORDs, its key and its value, NUL-ended UTF-16 and padded to 32 bits."""
+    strings = {}
+    position = 0
+    while position + 6 <= len(block):
+        length, value_length, is_text = struct.unpack_from("<HHH", block, position)
+        if length == 0:
+            break
+        key_end = block.index(b"\0\0", position + 6)
+        while (key_end - position) % 2:
+            key_end = block.index(b"\0\0", key_end + 1)
+        key = block[position + 6:key_end].decode("utf-16-le")
+        if key == "VarFileInfo":
+            break
+        value_start = (key_end + 2 + 3) & ~3
+        if is_text == 1 and value_length and key not in ("StringFileInfo", "VarFileInfo"):
+            value = block[value_start:value_start + 2 * value_length].decode("utf-16-le")
+            strings[key] = value.rstrip("\0")
+            position = (position + length + 3) & ~3
+        else:
+            # A block: its children follow its key (and its value, for the root).
+            position = value_start + (value_length if key == "VS_VERSION_INFO" else 0)
+            position = (position + 3) & ~3
+    return strings
+
+
 def main():
-    objdump, exe = sys.argv[1], sys.argv[2]
+    objdump, exe, version = sys.argv[1], sys.argv[2], sys.argv[3]
     dump = subprocess.run([objdump, "-p", exe], check=True, capture_output=True,
                           text=True).stdout
     data = open(exe, "rb").read()
@@ -99,6 +127,22 @@ def main():
         if not re.search(r'requestedExecutionLevel\s+level="asInvoker"\s+uiAccess="false"',
                          manifest):
             failures.append("manifest 1 does not ask for asInvoker:\n" + manifest)
+        if re.search(r"dpiAware|dpiAwareness", manifest):
+            failures.append("manifest 1 declares a DPI awareness:\n" + manifest)
+    if (RT_VERSION, 1) not in found:
+        failures.append("no version resource 1")
+    else:
+        strings = version_strings(read_rva(data, rows, base, *found[(RT_VERSION, 1)]))
+        expected = {"FileDescription": "Quelvane", "ProductName": "Quelvane",
+                    "FileVersion": version, "ProductVersion": version,
+                    "OriginalFilename": "quelvane.exe"}
+        for key, value in expected.items():
+            if strings.get(key) != value:
+                failures.append("version resource: %s is %r, not %r" % (key, strings.get(key),
+                                                                        value))
+        for key in ("CompanyName", "LegalCopyright"):
+            if not strings.get(key):
+                failures.append("version resource: no " + key)
 
     for failure in failures:
         print("FAIL: " + failure)

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 # The Windows release under Wine: the portable archive unpacked and run, and the setup
-# program installing, starting from its shortcut and uninstalling silently.
+# program installing, starting from its shortcut and uninstalling silently. Wine has no
+# WebView2 runtime, so the released client (with the real loader) tells the player so and
+# ends with 2; the setup shows its runtime page unless the registry says it is installed,
+# starts the client from its last page, and does nothing while the client runs.
 # Usage: release_test.py WINE WINDOW_PROBE_EXE STAGE archive ZIP
 #        release_test.py WINE WINDOW_PROBE_EXE STAGE setup SETUP_EXE VERSION
 # STAGE is the folder the release was made from, to compare files against; WINEPREFIX
@@ -11,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -22,6 +26,14 @@ INSTALL_DIR = r"C:\Program Files\Quelvane"
 SHORTCUT = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Quelvane.lnk"
 # The shipped config.ini loads whole and leaves url to its default, which the reader logs.
 CONFIG_READ_LINE = "[BaseIniConfig::GetStringValue] fail, key: << url, ret: 8"
+NO_RUNTIME_LINE = "[BrowserHost] no WebView2 runtime, ret: 0x80070002"
+RUNTIME_MISSING = ("Quelvane cannot show the game: the Microsoft Edge WebView2 Runtime is not "
+                   "installed on this computer.")
+SETUP_TITLE = "Quelvane Setup"
+RUNTIME_PAGE = "This computer does not have the Microsoft Edge WebView2 Runtime"
+RUNTIME_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+RUNTIME_KEYS = [r"HKLM\SOFTWARE\WOW6432Node" + "\\" + RUNTIME_CLIENT,
+                r"HKCU\Software" + "\\" + RUNTIME_CLIENT]
 
 
 def unix_path(windows_path):
@@ -49,18 +61,26 @@ def check_windows_text(path):
 
 def check_client_runs(wine, probe, folder, size=(1226, 720), out=(CONFIG_READ_LINE,)):
     """Runs the client of folder: its window "Quelvane" of class "DesktopApp" comes up with
-    the outer size, it prints the lines out and ends with 0 when the window is closed."""
+    the outer size and tells, in its message box, that the runtime is missing; once that is
+    dismissed it ends with 2, having printed the lines out and the runtime's line."""
     display = wine_desktop.Display()
     client = wine_desktop.Client(display, wine, os.path.join(folder, "quelvane.exe"), folder)
     try:
-        display.until(lambda: display.window() is not None, "the Quelvane window")
         code, facts = wine_desktop.probe_window(display, wine, probe, *size)
         assert code == 0, facts
-        assert client.close() == 0, "exit code"
+        check_no_runtime_box(display, wine, probe)
+        assert client.process.wait(wine_desktop.WAIT) == 2, "exit code"
         lines = client.stdout().replace("\r\n", "\n").splitlines()
-        assert lines == list(out), "output %r" % lines
+        assert lines == list(out) + [NO_RUNTIME_LINE], "output %r" % lines
     finally:
         client.cleanup()
+
+
+def check_no_runtime_box(display, wine, probe):
+    box = wine_desktop.read_message_box(display, wine, probe)
+    assert box is not None, "no message box"
+    assert box["text"].startswith(RUNTIME_MISSING), box
+    assert box["owner"] == "DesktopApp", box
 
 
 def uncomment_config(path, values):
@@ -166,8 +186,11 @@ def test_setup(wine, probe, stage, setup, version):
         }
         for name, value in expected.items():
             assert entry.get(name) == value, "%s: %r" % (name, entry.get(name))
+        assert int(entry.get("EstimatedSize", "0"), 16) >= 500, entry.get("EstimatedSize")
 
         check_client_runs(wine, probe, unix_path(folder))
+        check_nothing_changes_while_the_client_runs(wine, probe, setup, folder)
+        check_interactive_setup(wine, probe, setup)
 
         # The uninstaller runs on from a copy of itself in the temporary folder.
         subprocess.run([wine, uninstaller, "/S"], check=True)
@@ -178,6 +201,86 @@ def test_setup(wine, probe, stage, setup, version):
     finally:
         os.remove(players_file)
         os.rmdir(browser_data)
+
+
+def check_nothing_changes_while_the_client_runs(wine, probe, setup, folder):
+    """With the client's window open, a silent setup and a silent uninstall (run in place,
+    so that its own exit code is seen) fail with 2 and leave everything as it was."""
+    display = wine_desktop.Display()
+    client = wine_desktop.Client(display, wine, os.path.join(unix_path(folder), "quelvane.exe"),
+                                 unix_path(folder))
+    try:
+        code, facts = wine_desktop.probe_window(display, wine, probe)
+        assert code == 0, facts
+        before = installed_files()
+        uninstaller = INSTALL_DIR + r"\uninstall.exe"
+        # "_?=" is seen only unquoted, and Wine quotes an argument with a space: the short
+        # name of the folder has none.
+        for argv in ([setup, "/S"], [uninstaller, "/S", r"_?=C:\PROGRA~1\Quelvane"]):
+            ran = subprocess.run([wine] + argv, capture_output=True, timeout=wine_desktop.WAIT)
+            assert ran.returncode == 2, "%s: %d" % (argv, ran.returncode)
+            assert installed_files() == before, installed_files()
+            assert registry_values(wine, UNINSTALL_KEY) is not None, "entry gone"
+        check_no_runtime_box(display, wine, probe)
+        assert client.process.wait(wine_desktop.WAIT) == 2
+    finally:
+        client.cleanup()
+
+
+def page_texts(wine, probe_exe):
+    shown = wine_desktop.Display().run(wine, probe_exe, "--texts", SETUP_TITLE,
+                                       str(wine_desktop.WAIT * 1000))
+    return shown.stdout
+
+
+def click(wine, probe_exe, *labels):
+    """Clicks the first of the buttons that appears on the setup's page."""
+    display = wine_desktop.Display()
+    deadline = time.monotonic() + wine_desktop.WAIT
+    while time.monotonic() < deadline:
+        for label in labels:
+            if display.run(wine, probe_exe, "--click", SETUP_TITLE, label, "300").returncode == 0:
+                return
+    raise AssertionError("no button " + " or ".join(labels))
+
+
+def check_interactive_setup(wine, probe_exe, setup):
+    """The setup as a player clicks through it: without the runtime's registry keys the
+    runtime page comes after the folder, and "Start Quelvane" on the last page starts the
+    client; with either key (machine or user) there is no runtime page."""
+    display = wine_desktop.Display()
+    running = subprocess.Popen([wine, setup], env=display.env)
+    try:
+        click(wine, probe_exe, "Next >", "Install")
+        display.until(lambda: RUNTIME_PAGE in page_texts(wine, probe_exe), "the runtime page")
+        assert "https://developer.microsoft.com/microsoft-edge/webview2/" in page_texts(
+            wine, probe_exe)
+        click(wine, probe_exe, "Install")
+        click(wine, probe_exe, "Finish")  # "Start Quelvane" is ticked
+        assert running.wait(wine_desktop.WAIT) == 0
+        code, facts = wine_desktop.probe_window(display, wine, probe_exe)
+        assert code == 0, "the client did not start: %r" % facts
+        check_no_runtime_box(display, wine, probe_exe)
+        display.until(lambda: display.run(wine, probe_exe, "DesktopApp", "Quelvane",
+                                          "300").returncode != 0, "the client to end")
+    finally:
+        if running.poll() is None:
+            running.kill()
+
+    for key in RUNTIME_KEYS:
+        subprocess.run([wine, "reg", "add", key, "/v", "pv", "/d", "120.0.2210.61", "/f"],
+                       check=True, capture_output=True)
+        try:
+            running = subprocess.Popen([wine, setup], env=display.env)
+            click(wine, probe_exe, "Next >", "Install")
+            # Straight on to the last page: a runtime page would have no such box.
+            click(wine, probe_exe, "Start Quelvane")
+            click(wine, probe_exe, "Finish")
+            assert running.wait(wine_desktop.WAIT) == 0
+        finally:
+            if running.poll() is None:
+                running.kill()
+            subprocess.run([wine, "reg", "delete", key, "/f"], capture_output=True)
 
 
 def main(argv):

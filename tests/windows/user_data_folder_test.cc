@@ -43,6 +43,14 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
   return S_OK;
 }
 
+// A runtime is installed: the shell goes on to ask for the environment.
+STDAPI GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo) {
+  static const wchar_t kVersion[] = L"120.0.0.0";
+  *versionInfo = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof kVersion));
+  CopyMemory(*versionInfo, kVersion, sizeof kVersion);
+  return S_OK;
+}
+
 namespace {
 
 TEST(BrowserRequest, PassesTheLocalAppDataFolderOfQuelvane) {

@@ -44,14 +44,30 @@ def probe_window(display, wine, probe, *size):
     return result.returncode, facts
 
 
+def read_message_box(display, wine, probe, title="Quelvane"):
+    """Waits for a message box of that title, reads it and presses OK: {"text", "owner"},
+    the text's line ends as "\\n"; None when none came."""
+    result = display.run(wine, probe, "--message-box", title, str(WAIT * 1000))
+    if result.returncode != 0:
+        return None
+    return dict(line.split(" ", 1) for line in result.stdout.splitlines() if " " in line)
+
+
+def windows_path(path):
+    """The path of a file of this machine as a Windows program under Wine names it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 class Client:
     """An executable started under Wine in the given folder, its standard output kept
-    outside that folder."""
+    outside that folder. `env` adds to the environment; `argv` is what Wine starts
+    instead of the executable alone."""
 
-    def __init__(self, display, wine, exe, folder):
+    def __init__(self, display, wine, exe, folder, env=None, argv=None):
         self.display = display
         self.output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([wine, exe], cwd=folder, env=display.env,
+        environment = dict(display.env, **(env or {}))
+        self.process = subprocess.Popen([wine] + (argv or [exe]), cwd=folder, env=environment,
                                         stdout=self.output, stderr=subprocess.DEVNULL)
 
     def stdout(self):

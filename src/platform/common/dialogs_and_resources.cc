@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/backend.h"
+#include "platform/common/core.h"
 #include "platform/common/module.h"
 #include "platform/common/observer.h"
 #include "platform/resources.h"
@@ -61,6 +62,7 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
 // Only an OK button is offered, so the answer is always OK.
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   platform::Observer().OnMessageBoxW(owner, text, caption, type);
-  backend::ShowMessageBox(text ? text : L"", caption ? caption : L"Error");
+  backend::ShowMessageBox(platform::BackendWindowOf(owner), text ? text : L"",
+                          caption ? caption : L"Error");
   return IDOK;
 }

@@ -4,6 +4,8 @@
 #ifndef QUELVANE_PLATFORM_COMMON_OBSERVER_H_
 #define QUELVANE_PLATFORM_COMMON_OBSERVER_H_
 
+#include <cstdint>
+
 #include "platform/webview2.h"
 #include "platform/win32.h"
 
@@ -63,9 +65,14 @@ class CallObserver {
   virtual void OnPutBounds(const RECT& /*bounds*/) {}
   virtual void OnNavigate(LPCWSTR /*uri*/) {}
 
-  // The page's own controls (events, timers, the window's frame): one line per call, its
-  // name first, as "add_NavigationCompleted" or "SetTimer 7 5000".
+  // A call told by one line, its name first: without arguments worth more than its name
+  // ("Close", "Reload", "CoUninitialize"), or of the page's own controls (events, timers,
+  // the window's frame), as "add_NavigationCompleted" or "SetTimer 7 5000".
   virtual void OnCall(const char* /*line*/) {}
+  virtual void OnMoveFocus(int /*reason*/) {}
+  virtual void OnCoInitializeEx(DWORD /*coInit*/) {}
+  virtual void OnAddProcessFailed(bool /*handler*/, std::int64_t /*token*/) {}
+  virtual void OnRemoveProcessFailed(std::int64_t /*token*/, bool /*found*/) {}
 };
 
 // The observer of every later call; null installs none. The observer must outlive the

@@ -1,6 +1,6 @@
 // The events of the layer's views: handlers kept per view, and each backend report raised
 // to them from the message loop (never from inside the backend's own callback), as
-// WebView2 raises its events on the UI thread.
+// WebView2 raises its events on the UI thread; a process gone is ProcessFailed.
 #include "platform/common/view_events.h"
 
 #include <map>
@@ -11,18 +11,22 @@
 #include "platform/common/core.h"
 #include "platform/common/no_destructor.h"
 
-const IID IID_ICoreWebView2NavigationStartingEventArgs = {
+const IID IID_ICoreWebView2ProcessFailedEventHandler = {
     0x51756c01, 0x0007, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 7}};
-const IID IID_ICoreWebView2NavigationCompletedEventArgs = {
+const IID IID_ICoreWebView2ProcessFailedEventArgs = {
     0x51756c01, 0x0008, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 8}};
-const IID IID_ICoreWebView2NavigationStartingEventHandler = {
+const IID IID_ICoreWebView2NavigationStartingEventArgs = {
     0x51756c01, 0x0009, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 9}};
-const IID IID_ICoreWebView2NavigationCompletedEventHandler = {
+const IID IID_ICoreWebView2NavigationCompletedEventArgs = {
     0x51756c01, 0x000a, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 10}};
-const IID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
+const IID IID_ICoreWebView2NavigationStartingEventHandler = {
     0x51756c01, 0x000b, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 11}};
-const IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler = {
+const IID IID_ICoreWebView2NavigationCompletedEventHandler = {
     0x51756c01, 0x000c, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 12}};
+const IID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
+    0x51756c01, 0x000d, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 13}};
+const IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler = {
+    0x51756c01, 0x000e, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 14}};
 
 namespace platform {
 namespace {
@@ -101,23 +105,48 @@ class CompletedArgs final
   core::NavigationEnd end;
 };
 
-template <class Handler>
-HRESULT AddTo(std::vector<ComRef<Handler>>* handlers, Handler* handler, INT64* nextToken,
-              EventRegistrationToken* token, const char* event) {
-  Observer().OnCall((std::string("add_") + event).c_str());
+class ProcessFailedArgs final
+    : public LayerObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : LayerObject("ICoreWebView2ProcessFailedEventArgs", IID_ICoreWebView2ProcessFailedEventArgs),
+        kind(kind) {}
+
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = kind;
+    return S_OK;
+  }
+
+ private:
+  friend ComObject;
+  ~ProcessFailedArgs() = default;
+
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+// Keeps a reference to `handler` in `handlers` under the next token.
+template <class List, class Handler>
+HRESULT Keep(List* handlers, Handler* handler, INT64* nextToken, EventRegistrationToken* token) {
   if (handler == nullptr || token == nullptr) return E_POINTER;
-  ComRef<Handler> held;
-  held = handler;
-  handlers->push_back(std::move(held));
-  token->value = (*nextToken)++;
+  handlers->emplace_back();
+  handlers->back().token = token->value = (*nextToken)++;
+  handlers->back().handler = handler;
   return S_OK;
 }
 
-// Raises to a copy of the list: a handler may add others, or drop the last reference to
-// the view (the copy and `sender` keep both alive until the raise is over).
-template <class Handler, class Args>
-void InvokeAll(std::vector<ComRef<Handler>> handlers, ICoreWebView2* sender, Args* args) {
-  for (ComRef<Handler>& handler : handlers) handler->Invoke(sender, args);
+template <class List, class Handler>
+HRESULT AddTo(List* handlers, Handler* handler, INT64* nextToken, EventRegistrationToken* token,
+              const char* event) {
+  Observer().OnCall((std::string("add_") + event).c_str());
+  return Keep(handlers, handler, nextToken, token);
+}
+
+// Raises to a copy of the list: a handler may add or remove others, or drop the last
+// reference to the view (the copy and `sender` keep both alive until the raise is over).
+template <class List, class Args>
+void InvokeAll(List handlers, ICoreWebView2* sender, Args* args) {
+  for (auto& registered : handlers) registered.handler->Invoke(sender, args);
 }
 
 }  // namespace
@@ -174,6 +203,19 @@ struct ViewEventRaiser {
            InvokeAll(events->fullScreen, events->sender, static_cast<IUnknown*>(nullptr));
          });
   }
+
+  static void ProcessFailed(backend::ViewId view, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    Post(view, "ProcessFailed kind=" + std::to_string(kind), [kind](ViewEvents* events) {
+      auto* args = new ProcessFailedArgs(kind);
+      InvokeAll(events->processFailed, events->sender, args);
+      args->Release();
+    });
+  }
+
+  // Every view hears of it: the browser process is the one of them all.
+  static void ProcessFailedEverywhere(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    for (const auto& entry : Registry()) ProcessFailed(entry.first, kind);
+  }
 };
 
 ViewEvents::ViewEvents(backend::ViewId view, ICoreWebView2* sender) : view(view), sender(sender) {
@@ -201,6 +243,22 @@ HRESULT ViewEvents::Add(ICoreWebView2ContainsFullScreenElementChangedEventHandle
                         EventRegistrationToken* token) {
   return AddTo(&fullScreen, handler, &nextToken, token, "ContainsFullScreenElementChanged");
 }
+HRESULT ViewEvents::Add(ICoreWebView2ProcessFailedEventHandler* handler,
+                        EventRegistrationToken* token) {
+  Observer().OnAddProcessFailed(handler != nullptr, nextToken);
+  return Keep(&processFailed, handler, &nextToken, token);
+}
+
+HRESULT ViewEvents::RemoveProcessFailed(EventRegistrationToken token) {
+  for (auto it = processFailed.begin(); it != processFailed.end(); ++it) {
+    if (it->token != token.value) continue;
+    Observer().OnRemoveProcessFailed(token.value, true);
+    processFailed.erase(it);
+    return S_OK;
+  }
+  Observer().OnRemoveProcessFailed(token.value, false);
+  return S_OK;
+}
 
 }  // namespace platform
 
@@ -219,4 +277,12 @@ void core::OnViewCloseRequested(backend::ViewId view) { ViewEventRaiser::CloseRe
 
 void core::OnFullScreenElementChanged(backend::ViewId view, bool contains) {
   ViewEventRaiser::FullScreen(view, contains);
+}
+
+void core::OnRenderProcessExited(backend::ViewId view) {
+  ViewEventRaiser::ProcessFailed(view, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+}
+
+void core::OnBrowserProcessExited() {
+  ViewEventRaiser::ProcessFailedEverywhere(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
 }

@@ -1,5 +1,6 @@
-// The events a view raises to the program (navigation, window.close(), full screen): the
-// handlers added for each, and the raising of a backend's report from the message loop.
+// The events a view raises to the program (navigation, window.close(), full screen, a
+// process gone): the handlers added for each, and the raising of a backend's report from
+// the message loop.
 #ifndef QUELVANE_PLATFORM_COMMON_VIEW_EVENTS_H_
 #define QUELVANE_PLATFORM_COMMON_VIEW_EVENTS_H_
 
@@ -27,6 +28,11 @@ class ViewEvents {
               EventRegistrationToken* token);
   HRESULT Add(ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
               EventRegistrationToken* token);
+  HRESULT Add(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token);
+
+  // Drops the ProcessFailed handler that `token` was given for; S_OK also for an unknown
+  // token.
+  HRESULT RemoveProcessFailed(EventRegistrationToken token);
 
   // Whether an element of the page is in full screen, as last raised.
   BOOL ContainsFullScreenElement() const { return containsFullScreen; }
@@ -34,14 +40,24 @@ class ViewEvents {
  private:
   friend struct ViewEventRaiser;
 
+  // A handler with the token its add_ call gave back.
+  template <class Handler>
+  struct Registered {
+    INT64 token;
+    ComRef<Handler> handler;
+  };
+  template <class Handler>
+  using Handlers = std::vector<Registered<Handler>>;
+
   backend::ViewId view;
   ICoreWebView2* sender;  // the view object that owns this one
   INT64 nextToken = 1;
   BOOL containsFullScreen = FALSE;
-  std::vector<ComRef<ICoreWebView2NavigationStartingEventHandler>> starting;
-  std::vector<ComRef<ICoreWebView2NavigationCompletedEventHandler>> completed;
-  std::vector<ComRef<ICoreWebView2WindowCloseRequestedEventHandler>> closeRequested;
-  std::vector<ComRef<ICoreWebView2ContainsFullScreenElementChangedEventHandler>> fullScreen;
+  Handlers<ICoreWebView2NavigationStartingEventHandler> starting;
+  Handlers<ICoreWebView2NavigationCompletedEventHandler> completed;
+  Handlers<ICoreWebView2WindowCloseRequestedEventHandler> closeRequested;
+  Handlers<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreen;
+  Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
 };
 
 }  // namespace platform

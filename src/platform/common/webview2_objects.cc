@@ -1,5 +1,7 @@
 // The WebView2 objects of the layer (environment, controller, view, settings) over the
 // backend's web view, and environment creation with its completion posted to the queue.
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -141,7 +143,19 @@ class View final : public LayerObject<View, ICoreWebView2> {
     backend::Navigate(view, uri);
     return S_OK;
   }
-
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    Observer().OnCall("Reload");
+    if (!IsLive(view)) return E_FAIL;
+    backend::Reload(view);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
+    return events.RemoveProcessFailed(token);
+  }
   HRESULT STDMETHODCALLTYPE
   add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                          EventRegistrationToken* token) override {
@@ -210,6 +224,7 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT rect) override {
     Observer().OnPutBounds(rect);
+    if (closed) return kClosed;
     bounds = rect;
     backend::Rect placed;
     placed.left = static_cast<int>(rect.left);
@@ -222,21 +237,62 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
     Observer().OnGet("get_CoreWebView2");
     if (out == nullptr) return E_POINTER;
+    if (closed) return kClosed;
     coreView->AddRef();
     *out = coreView.Get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = visible;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) override {
+    Observer().OnPut("put_IsVisible", isVisible);
+    if (closed) return kClosed;
+    visible = isVisible ? TRUE : FALSE;
+    if (IsLive(view)) backend::SetWebViewVisible(view, visible != FALSE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    Observer().OnMoveFocus(reason);
+    if (closed) return kClosed;
+    if (IsLive(view)) backend::FocusWebView(view);
+    return S_OK;
+  }
+  // The backend's popups (lists, input methods) follow their window by themselves.
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    Observer().OnCall("NotifyParentWindowPositionChanged");
+    return closed ? kClosed : S_OK;
+  }
+  // The web view goes at once; the objects stay until their last reference.
+  HRESULT STDMETHODCALLTYPE Close() override {
+    Observer().OnCall("Close");
+    if (closed) return S_OK;
+    closed = true;
+    DropView();
     return S_OK;
   }
 
  private:
   friend ComObject;
+  // What a closed controller answers, as WebView2 does.
+  static constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
   // The web view goes with its controller; the view object may outlive both.
   ~Controller() {
+    if (!closed) DropView();
+  }
+
+  void DropView() {
     LiveViews().erase(view);
     backend::DestroyWebView(view);
   }
 
   backend::ViewId view;
   RECT bounds{};
+  BOOL visible = TRUE;
+  bool closed = false;
   ComRef<ICoreWebView2> coreView;
 };
 
@@ -293,6 +349,21 @@ void InvokeEnvironment(EnvironmentHandler& handler) {
 
 }  // namespace
 }  // namespace platform
+
+HRESULT GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo) {
+  if (versionInfo == nullptr) return E_POINTER;
+  *versionInfo = nullptr;
+  std::wstring version = backend::EngineVersion();
+  platform::Observer().OnCall(version.empty()
+                                  ? "GetAvailableCoreWebView2BrowserVersionString -> none"
+                                  : "GetAvailableCoreWebView2BrowserVersionString");
+  if (version.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  std::size_t bytes = (version.size() + 1) * sizeof(wchar_t);
+  *versionInfo = static_cast<LPWSTR>(std::malloc(bytes));
+  if (*versionInfo == nullptr) return static_cast<HRESULT>(0x8007000E);  // E_OUTOFMEMORY
+  std::memcpy(*versionInfo, version.c_str(), bytes);
+  return S_OK;
+}
 
 // Folders and options are the platform's own choice on Linux: the profile lives in the
 // user's XDG folders whatever is passed.

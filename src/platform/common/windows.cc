@@ -1,5 +1,6 @@
 // Window classes and windows: registration, creation, showing, destruction, sent
-// messages, the default window procedure, and the backend's size and close reports.
+// messages, the default window procedure, and the backend's size, position, activation
+// and close reports.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@ struct WindowRecord {
   WNDPROC proc = nullptr;
   backend::WindowId backendId = 0;
   bool visible = false;
+  bool minimised = false;  // as the last WM_SIZE said
   bool destroying = false;
 };
 
@@ -77,6 +79,7 @@ LPARAM SizeParam(const backend::Rect& rect) {
 void SendSize(HWND hWnd, backend::WindowId window) {
   backend::Rect rect = backend::ClientRect(window);
   bool empty = rect.right <= rect.left && rect.bottom <= rect.top;
+  FindWindowRecord(hWnd)->minimised = empty;
   SendMessageW(hWnd, WM_SIZE, empty ? SIZE_MINIMIZED : SIZE_RESTORED, SizeParam(rect));
 }
 
@@ -209,6 +212,13 @@ BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect) {
   return TRUE;
 }
 
+BOOL WINAPI IsWindow(HWND hWnd) { return platform::BackendWindowOf(hWnd) != 0 ? TRUE : FALSE; }
+
+BOOL WINAPI IsIconic(HWND hWnd) {
+  platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
+  return record != nullptr && record->minimised ? TRUE : FALSE;
+}
+
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
   if (record == nullptr) return 0;
@@ -217,14 +227,34 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
   return proc(hWnd, message, wParam, lParam);
 }
 
-LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT message, WPARAM, LPARAM) {
+// Closing destroys; activation of a window that is not minimised gives it the focus.
+LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_CLOSE) DestroyWindow(hWnd);
+  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+    SendMessageW(hWnd, WM_SETFOCUS, 0, 0);
+  }
   return 0;
 }
 
 void core::OnWindowResized(backend::WindowId window) {
   HWND hWnd = platform::HandleOfBackendWindow(window);
   if (hWnd != nullptr) platform::SendSize(hWnd, window);
+}
+
+void core::OnWindowActivated(backend::WindowId window, bool active) {
+  HWND hWnd = platform::HandleOfBackendWindow(window);
+  if (hWnd == nullptr) return;
+  WPARAM state = active ? WA_ACTIVE : WA_INACTIVE;
+  if (IsIconic(hWnd)) state |= static_cast<WPARAM>(1) << 16;
+  SendMessageW(hWnd, WM_ACTIVATE, state, 0);
+}
+
+void core::OnWindowMoved(backend::WindowId window, int x, int y) {
+  HWND hWnd = platform::HandleOfBackendWindow(window);
+  if (hWnd == nullptr) return;
+  auto position = static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) |
+                  (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16);
+  SendMessageW(hWnd, WM_MOVE, 0, static_cast<LPARAM>(position));
 }
 
 void core::OnWindowCloseRequested(backend::WindowId window) {

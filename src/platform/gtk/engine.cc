@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/common/no_destructor.h"
@@ -12,12 +13,13 @@
 namespace gtk_backend {
 namespace {
 
-// What the early start leaves for the first requests. Never destroyed: the context and a
-// view still unclaimed go with the process.
+// What the early start leaves for the first requests. Never destroyed: the context, a
+// view still unclaimed and the views let go go with the process.
 struct Engine {
   WebKitWebContext* context = nullptr;
   WebKitWebView* spareView = nullptr;  // made ahead, ours until NewWebView hands it out
   WebKitUserContentManager* spareContent = nullptr;
+  std::vector<WebKitWebView*> letGo;
 };
 
 Engine& TheEngine() {
@@ -81,6 +83,8 @@ WebKitWebView* NewWebView(WebKitUserContentManager** content) {
   engine.spareContent = nullptr;
   return view;
 }
+
+void KeepUntilExit(WebKitWebView* view) { TheEngine().letGo.push_back(view); }
 
 }  // namespace gtk_backend
 

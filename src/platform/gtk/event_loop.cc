@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/backend.h"
+#include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
 
 namespace gtk_backend {
@@ -55,7 +56,7 @@ void StopTimer(int key) {
   gtk_backend::timers.erase(found);
 }
 
-void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
+void ShowMessageBox(WindowId owner, const std::wstring& text, const std::wstring& caption) {
   std::string text8 = gtk_backend::ToUtf8(text);
   std::string caption8 = gtk_backend::ToUtf8(caption);
   if (gtk_backend::display != gtk_backend::Display::Open) {
@@ -63,7 +64,10 @@ void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
     std::fflush(stderr);
     return;
   }
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+  QuelvaneBoundsBox* ownerBox = gtk_backend::ContentBox(owner);
+  GtkWindow* parent =
+      ownerBox != nullptr ? GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(ownerBox))) : nullptr;
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_OK, "%s", text8.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption8.c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));

@@ -1,5 +1,6 @@
 // Web views of the gtk backend: views of the engine's one context (see engine.h) placed
-// in a window's content box, the three settings.
+// in a window's content box, the three settings, focus, visibility, reload, and the end
+// of a page's process reported to the core.
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -35,6 +36,7 @@ constexpr char kWebViewScript[] = R"JS((function () {
 })();)JS";
 
 struct View {
+  backend::ViewId id = 0;
   WebKitWebView* webView = nullptr;  // one reference of ours, until DestroyWebView
   WebKitUserContentManager* content = nullptr;
   backend::WindowId parent = 0;
@@ -64,6 +66,11 @@ gboolean OnScriptDialog(WebKitWebView* webView, WebKitScriptDialog* dialog, gpoi
     return gtk_backend::AskBeforeUnload(webView, dialog);
   }
   return FALSE;
+}
+
+// The page's process ended: WebView2 hosts hear of it as ProcessFailed.
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  core::OnRenderProcessExited(static_cast<View*>(data)->id);
 }
 
 // Messages from the page are accepted; nothing in the host listens for them.
@@ -113,14 +120,15 @@ ViewId CreateWebView(WindowId parent) {
   view->parent = parent;
   view->webView = gtk_backend::NewWebView(&view->content);
   g_signal_connect(view->webView, "script-dialog", G_CALLBACK(gtk_backend::OnScriptDialog), view);
+  g_signal_connect(view->webView, "web-process-terminated",
+                   G_CALLBACK(gtk_backend::OnWebProcessTerminated), view);
   gtk_backend::AddViewDefaults(view->webView);
   ViewId id = nextId++;
+  view->id = id;
   gtk_backend::WatchPageEvents(view->webView, id);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
+  // As in WebView2, the view does not take the focus by itself: the program moves it there.
   gtk_widget_show(GTK_WIDGET(view->webView));
-  // The only thing in the window to type into: keys go to the page whenever the window is
-  // active, without a click first. This moves focus inside our window only.
-  gtk_widget_grab_focus(GTK_WIDGET(view->webView));
   gtk_backend::Views()[id] = view;
   SetScriptEnabled(id, kNewViewSettings.script);
   SetDefaultScriptDialogsEnabled(id, kNewViewSettings.defaultScriptDialogs);
@@ -176,6 +184,29 @@ void AddDocumentScript(ViewId id, const std::wstring& script) {
   webkit_user_script_unref(added);
 }
 
+void SetWebViewVisible(ViewId id, bool visible) {
+  View* view = gtk_backend::Find(id);
+  if (view != nullptr) gtk_widget_set_visible(GTK_WIDGET(view->webView), visible);
+}
+
+// Moves the focus inside our window only; the window's activation stays the user's.
+void FocusWebView(ViewId id) {
+  View* view = gtk_backend::Find(id);
+  if (view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(view->webView));
+}
+
+void Reload(ViewId id) {
+  View* view = gtk_backend::Find(id);
+  if (view != nullptr) webkit_web_view_reload(view->webView);
+}
+
+std::wstring EngineVersion() {
+  std::string version = std::to_string(webkit_get_major_version()) + "." +
+                        std::to_string(webkit_get_minor_version()) + "." +
+                        std::to_string(webkit_get_micro_version());
+  return std::wstring(version.begin(), version.end());
+}
+
 void DestroyWebView(ViewId id) {
   View* view = gtk_backend::Find(id);
   if (view == nullptr) return;
@@ -187,7 +218,7 @@ void DestroyWebView(ViewId id) {
   if (gtk_widget_get_parent(GTK_WIDGET(view->webView)) != nullptr) {
     gtk_widget_destroy(GTK_WIDGET(view->webView));
   }
-  g_object_unref(view->webView);
+  gtk_backend::KeepUntilExit(view->webView);
   g_object_unref(view->content);
   if (view->webViewScript != nullptr) webkit_user_script_unref(view->webViewScript);
   delete view;

@@ -1,8 +1,10 @@
 // Top-level windows of the gtk backend: outer size as asked once the window manager
-// reports its frame, size changes and close requests passed on to the core, the icon.
+// reports its frame, size, position, activation and close requests passed on to the core,
+// the icon.
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "platform/backend.h"
@@ -25,6 +27,8 @@ struct TopLevel {
   bool frameApplied = false;  // the client size was corrected for the frame once
   bool minimised = false;
   backend::Rect lastReported = {-1, -1, -1, -1};
+  int x = INT_MIN;  // the position last reported
+  int y = INT_MIN;
 };
 
 // Never destroyed: views may be released after main() returned, during static destruction.
@@ -76,8 +80,23 @@ void ApplyFrameOnce(TopLevel* top) {
                     ContentSize(top->outerHeight, frameHeight));
 }
 
-gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
-  ApplyFrameOnce(static_cast<TopLevel*>(data));
+// The core sends WM_MOVE for every change of the position, and only then.
+void ReportIfMoved(TopLevel* top, int x, int y) {
+  if (x == top->x && y == top->y) return;
+  top->x = x;
+  top->y = y;
+  core::OnWindowMoved(top->id, x, y);
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* top = static_cast<TopLevel*>(data);
+  ApplyFrameOnce(top);
+  ReportIfMoved(top, event->configure.x, event->configure.y);
+  return FALSE;
+}
+
+gboolean OnFocusChange(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  core::OnWindowActivated(static_cast<TopLevel*>(data)->id, event->in != 0);
   return FALSE;
 }
 
@@ -128,6 +147,8 @@ void ConnectSignals(TopLevel* top) {
   g_signal_connect_after(top->window, "map", G_CALLBACK(OnMap), top);
   g_signal_connect(top->window, "window-state-event", G_CALLBACK(OnWindowState), top);
   g_signal_connect(top->window, "delete-event", G_CALLBACK(OnDelete), top);
+  g_signal_connect(top->window, "focus-in-event", G_CALLBACK(OnFocusChange), top);
+  g_signal_connect(top->window, "focus-out-event", G_CALLBACK(OnFocusChange), top);
   g_signal_connect_after(top->box, "size-allocate", G_CALLBACK(OnContentAllocated), top);
 }
 

@@ -41,6 +41,7 @@ struct State {
   std::map<backend::WindowId, WindowState> windows;
   std::map<backend::ViewId, backend::WindowId> views;
   backend::WindowId lastWindow = 0;
+  backend::ViewId lastView = 0;
   int nextId = 1;
   bool userClosed = false;
   std::vector<Trigger> triggers;
@@ -225,6 +226,35 @@ void Close() {
   core::OnWindowCloseRequested(S().lastWindow);
 }
 
+void Move(int x, int y) {
+  if (MainWindow() == nullptr) return;
+  S().recorder.Add("user move " + std::to_string(x) + "," + std::to_string(y));
+  core::OnWindowMoved(S().lastWindow, x, y);
+}
+
+void Activate() {
+  if (MainWindow() == nullptr) return;
+  S().recorder.Add("user activate");
+  core::OnWindowActivated(S().lastWindow, true);
+}
+
+void Deactivate() {
+  if (MainWindow() == nullptr) return;
+  S().recorder.Add("user activates another window");
+  core::OnWindowActivated(S().lastWindow, false);
+}
+
+void EndRenderProcess() {
+  if (S().views.count(S().lastView) == 0) return;
+  S().recorder.Add("render process ends");
+  core::OnRenderProcessExited(S().lastView);
+}
+
+void EndBrowserProcess() {
+  S().recorder.Add("browser process ends");
+  core::OnBrowserProcessExited();
+}
+
 }  // namespace headless
 
 namespace backend {
@@ -260,10 +290,14 @@ WindowId CreateTopLevel(const std::wstring& title, int width, int height,
   return id;
 }
 
+// Shown normal or maximised, the window becomes the active one, as on Windows.
 void ShowTopLevel(WindowId window, ShowState state) {
   bool changed = headless::ApplyShowState(window, state);
   Record("ShowTopLevel " + std::to_string(window) + " " + headless::StateName(state));
   if (changed) core::OnWindowResized(window);
+  if (state == ShowState::Normal || state == ShowState::Maximised) {
+    core::OnWindowActivated(window, true);
+  }
 }
 
 void DestroyTopLevel(WindowId window) {
@@ -308,7 +342,7 @@ void WaitForEvents() {
   }
 }
 
-void ShowMessageBox(const std::wstring& text, const std::wstring& caption) {
+void ShowMessageBox(WindowId, const std::wstring& text, const std::wstring& caption) {
   Record("ShowMessageBox \"" + headless::LogText(text) + "\" \"" + headless::LogText(caption) +
          "\"");
   if (!S().setup.display) {
@@ -325,7 +359,10 @@ long CreateBrowserEnvironment() {
 ViewId CreateWebView(WindowId parent) {
   bool fail = S().setup.failWebView || S().windows.count(parent) == 0;
   ViewId id = fail ? 0 : S().nextId++;
-  if (id != 0) S().views[id] = parent;
+  if (id != 0) {
+    S().views[id] = parent;
+    S().lastView = id;
+  }
   Record("CreateWebView " + std::to_string(parent) + " -> " + std::to_string(id));
   return id;
 }
@@ -385,6 +422,20 @@ void SetFullScreen(WindowId window, bool fullScreen) {
 void AddDocumentScript(ViewId view, const std::wstring& script) {
   Record("AddDocumentScript " + std::to_string(view) + " " + std::to_string(script.size()) +
          " characters");
+}
+
+void SetWebViewVisible(ViewId view, bool visible) {
+  Record("SetWebViewVisible " + std::to_string(view) + (visible ? " on" : " off"));
+}
+
+void FocusWebView(ViewId view) { Record("FocusWebView " + std::to_string(view)); }
+
+void Reload(ViewId view) { Record("Reload " + std::to_string(view)); }
+
+std::wstring EngineVersion() {
+  bool none = S().setup.noEngine;
+  Record(std::string("EngineVersion -> ") + (none ? "none" : "2.44.0"));
+  return none ? std::wstring() : L"2.44.0";
 }
 
 void DestroyWebView(ViewId view) {

@@ -17,6 +17,7 @@ struct Setup {
   bool failWindowCreation = false;  // CreateTopLevel makes no window
   long environmentResult = 0;       // non-zero: the environment completes with it, no object
   bool failWebView = false;         // the controller completes with a failure, no object
+  bool noEngine = false;            // no browser engine installed: no version to report
 };
 
 // Starts recording every call of the core and of the backend (each line mirrored to logFd
@@ -41,6 +42,14 @@ void Minimise();
 void Restore();  // from minimised to the state before, from maximised to normal
 void Maximise();
 void Close();
+void Move(int x, int y);  // the client area's new top-left corner on the screen
+void Activate();          // the window becomes the active one
+void Deactivate();        // another window becomes the active one
+
+// The browser's processes, on the main window's newest view: its page's process ends, or
+// the browser's own process does (every view is told).
+void EndRenderProcess();
+void EndBrowserProcess();
 
 // The page in the most recently made view: its navigations, window.close() and full screen,
 // each raised to the program's handlers from the message loop.

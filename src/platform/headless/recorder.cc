@@ -144,6 +144,17 @@ void Recorder::OnSendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       Add("WM_DESTROY");
       break;
+    case WM_MOVE:
+      Add("WM_MOVE " + std::to_string(lParam & 0xFFFF) + "," +
+          std::to_string((lParam >> 16) & 0xFFFF));
+      break;
+    case WM_ACTIVATE:
+      Add("WM_ACTIVATE " + std::to_string(wParam & 0xFFFF) +
+          ((wParam >> 16) != 0 ? " minimised" : ""));
+      break;
+    case WM_SETFOCUS:
+      Add("WM_SETFOCUS");
+      break;
     default:
       break;
   }
@@ -218,5 +229,18 @@ void Recorder::OnPutBounds(const RECT& bounds) { Add("put_Bounds " + RectText(bo
 void Recorder::OnNavigate(LPCWSTR uri) { Add("Navigate " + LogText(uri)); }
 
 void Recorder::OnCall(const char* line) { Add(line); }
+
+void Recorder::OnMoveFocus(int reason) { Add("MoveFocus " + std::to_string(reason)); }
+
+void Recorder::OnCoInitializeEx(DWORD coInit) { Add("CoInitializeEx " + std::to_string(coInit)); }
+
+void Recorder::OnAddProcessFailed(bool handler, std::int64_t token) {
+  Add(std::string("add_ProcessFailed") + (handler ? " handler" : " null") + " -> token " +
+      std::to_string(token));
+}
+
+void Recorder::OnRemoveProcessFailed(std::int64_t token, bool found) {
+  Add("remove_ProcessFailed token " + std::to_string(token) + (found ? "" : " -> unknown"));
+}
 
 }  // namespace headless

@@ -56,6 +56,10 @@ class Recorder final : public platform::CallObserver {
   void OnPutBounds(const RECT& bounds) override;
   void OnNavigate(LPCWSTR uri) override;
   void OnCall(const char* line) override;
+  void OnMoveFocus(int reason) override;
+  void OnCoInitializeEx(DWORD coInit) override;
+  void OnAddProcessFailed(bool handler, std::int64_t token) override;
+  void OnRemoveProcessFailed(std::int64_t token, bool found) override;
 
  private:
   bool on = false;

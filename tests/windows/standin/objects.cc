@@ -1,0 +1,354 @@
+// The stand-in's WebView2 objects, every method of the SDK's ICoreWebView2Environment,
+// ICoreWebView2Controller, ICoreWebView2 and ICoreWebView2Settings: those the client uses
+// act on the browser's window and are recorded, events keep recorded registrations, and
+// everything else answers E_NOTIMPL (recorded too).
+#include <map>
+#include <utility>
+
+#include "platform/com_object.h"
+#include "standin.h"
+
+// A method the client does not use.
+#define STANDIN_NOT_USED(Name, Params)             \
+  HRESULT STDMETHODCALLTYPE Name Params override { \
+    Record(#Name " -> E_NOTIMPL");                 \
+    return E_NOTIMPL;                              \
+  }
+
+// An event: its handlers are kept (and raised where the stand-in raises it).
+#define STANDIN_EVENT(Name, Handler)                                                               \
+  HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
+    return events.Of(#Name).Add(handler, token);                                                   \
+  }                                                                                                \
+  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
+    return events.Of(#Name).Remove(token);                                                         \
+  }
+
+// A setting that the stand-in keeps and records.
+#define STANDIN_SETTING(Name, Initial)                         \
+ public:                                                       \
+  HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override { \
+    if (value == nullptr) return E_POINTER;                    \
+    *value = Name;                                             \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {  \
+    Record("put_" #Name " " + std::to_string(value));          \
+    Name = value;                                              \
+    return S_OK;                                               \
+  }                                                            \
+                                                               \
+ private:                                                      \
+  BOOL Name = Initial;
+
+namespace standin {
+namespace {
+
+// What a closed controller answers.
+const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+// Every event of an object, by name.
+class Events {
+ public:
+  EventHandlers& Of(const char* name) {
+    auto found = byName.find(name);
+    if (found == byName.end()) found = byName.emplace(name, EventHandlers(name)).first;
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, EventHandlers> byName;
+};
+
+template <class Made, class Interface>
+void Adopt(ComRef<Interface>* ref, Made* made) {
+  *ref = made;
+  made->Release();
+}
+
+class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
+ public:
+  Settings() : ComObject(IID_ICoreWebView2Settings) {}
+
+  // The runtime's defaults.
+  STANDIN_SETTING(IsScriptEnabled, TRUE)
+  STANDIN_SETTING(IsWebMessageEnabled, TRUE)
+  STANDIN_SETTING(AreDefaultScriptDialogsEnabled, TRUE)
+  STANDIN_SETTING(IsStatusBarEnabled, TRUE)
+  STANDIN_SETTING(AreDevToolsEnabled, TRUE)
+  STANDIN_SETTING(AreDefaultContextMenusEnabled, TRUE)
+  STANDIN_SETTING(AreHostObjectsAllowed, TRUE)
+  STANDIN_SETTING(IsZoomControlEnabled, TRUE)
+  STANDIN_SETTING(IsBuiltInErrorPageEnabled, TRUE)
+
+ private:
+  friend ComObject;
+  ~Settings() = default;
+};
+
+class ProcessFailedArgs final
+    : public ComObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : ComObject(IID_ICoreWebView2ProcessFailedEventArgs), kind(kind) {}
+
+  HRESULT STDMETHODCALLTYPE
+  get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = kind;
+    return S_OK;
+  }
+
+ private:
+  friend ComObject;
+  ~ProcessFailedArgs() = default;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+class View final : public ComObject<View, ICoreWebView2> {
+ public:
+  explicit View(HWND window) : ComObject(IID_ICoreWebView2), window(window) {}
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    Record("get_Settings");
+    if (settings == nullptr) return E_POINTER;
+    if (!this->settings) Adopt(&this->settings, new Settings());
+    this->settings->AddRef();
+    *settings = this->settings.Get();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    Record("Navigate " + Text(uri));
+    if (uri == nullptr) return E_INVALIDARG;
+    address = uri;
+    reloads = 0;
+    SetBrowserWindowPage(window, address, reloads);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    Record("Reload");
+    SetBrowserWindowPage(window, address, ++reloads);
+    return S_OK;
+  }
+  STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+
+  // Invokes the handlers registered now, from the message loop; the view stays alive
+  // through them even if they release it.
+  void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    auto handlers = events.Of("ProcessFailed").Snapshot<ICoreWebView2ProcessFailedEventHandler>();
+    Record("raise ProcessFailed kind=" + std::to_string(kind) +
+           " handlers=" + std::to_string(handlers.size()));
+    ComRef<ICoreWebView2> self;
+    self = this;
+    ComRef<ICoreWebView2ProcessFailedEventArgs> args;
+    Adopt(&args, new ProcessFailedArgs(kind));
+    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+  }
+
+  STANDIN_NOT_USED(get_Source, (LPWSTR*))
+  STANDIN_NOT_USED(NavigateToString, (LPCWSTR))
+  STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+  STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler)
+  STANDIN_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler)
+  STANDIN_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler)
+  STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+  STANDIN_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+  STANDIN_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+  STANDIN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
+  STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
+  STANDIN_NOT_USED(AddScriptToExecuteOnDocumentCreated,
+                   (LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*))
+  STANDIN_NOT_USED(RemoveScriptToExecuteOnDocumentCreated, (LPCWSTR))
+  STANDIN_NOT_USED(ExecuteScript, (LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*))
+  STANDIN_NOT_USED(CapturePreview, (COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                                    ICoreWebView2CapturePreviewCompletedHandler*))
+  STANDIN_NOT_USED(PostWebMessageAsJson, (LPCWSTR))
+  STANDIN_NOT_USED(PostWebMessageAsString, (LPCWSTR))
+  STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
+  STANDIN_NOT_USED(CallDevToolsProtocolMethod,
+                   (LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*))
+  STANDIN_NOT_USED(get_BrowserProcessId, (UINT32*))
+  STANDIN_NOT_USED(get_CanGoBack, (BOOL*))
+  STANDIN_NOT_USED(get_CanGoForward, (BOOL*))
+  STANDIN_NOT_USED(GoBack, ())
+  STANDIN_NOT_USED(GoForward, ())
+  STANDIN_NOT_USED(GetDevToolsProtocolEventReceiver,
+                   (LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**))
+  STANDIN_NOT_USED(Stop, ())
+  STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
+  STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler)
+  STANDIN_NOT_USED(get_DocumentTitle, (LPWSTR*))
+  STANDIN_NOT_USED(AddHostObjectToScript, (LPCWSTR, VARIANT*))
+  STANDIN_NOT_USED(RemoveHostObjectFromScript, (LPCWSTR))
+  STANDIN_NOT_USED(OpenDevToolsWindow, ())
+  STANDIN_EVENT(ContainsFullScreenElementChanged,
+                ICoreWebView2ContainsFullScreenElementChangedEventHandler)
+  STANDIN_NOT_USED(get_ContainsFullScreenElement, (BOOL*))
+  STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
+  STANDIN_NOT_USED(AddWebResourceRequestedFilter,
+                   (const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT))
+  STANDIN_NOT_USED(RemoveWebResourceRequestedFilter,
+                   (const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT))
+  STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
+
+ private:
+  friend ComObject;
+  ~View() = default;
+
+  HWND window;
+  std::wstring address;
+  int reloads = 0;
+  ComRef<ICoreWebView2Settings> settings;
+  Events events;
+};
+
+class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
+ public:
+  Controller(HWND parent, HWND window)
+      : ComObject(IID_ICoreWebView2Controller), parent(parent), window(window) {
+    Adopt(&view, new View(window));
+    ShowWindow(window, SW_SHOW);
+  }
+
+  // The browser process or the page's process fails after the test's time.
+  void FailLater(const ProcessFailure& failure) {
+    ComRef<View> failing;
+    failing = static_cast<View*>(view.Get());
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+        failure.browser ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+                        : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    FailAfter(window, failure.afterMs, [failing, kind] { failing->RaiseProcessFailed(kind); });
+  }
+
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* isVisible) override {
+    if (isVisible == nullptr) return E_POINTER;
+    *isVisible = visible;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) override {
+    Record("put_IsVisible " + std::to_string(isVisible));
+    if (closed) return kClosed;
+    visible = isVisible ? TRUE : FALSE;
+    ShowWindow(window, visible ? SW_SHOW : SW_HIDE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* bounds) override {
+    if (bounds == nullptr) return E_POINTER;
+    *bounds = this->bounds;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    Record("put_Bounds " + RectText(bounds));
+    if (closed) return kClosed;
+    this->bounds = bounds;
+    SetWindowPos(window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    Record("MoveFocus " + std::to_string(reason));
+    if (closed) return kClosed;
+    SetFocus(window);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    RECT placed;
+    GetWindowRect(parent, &placed);
+    Record("NotifyParentWindowPositionChanged window at " + RectText(placed));
+    return closed ? kClosed : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    Record("Close");
+    if (closed) return S_OK;
+    closed = true;
+    DestroyWindow(window);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) override {
+    Record("get_CoreWebView2");
+    if (coreWebView2 == nullptr) return E_POINTER;
+    if (closed) return kClosed;
+    view->AddRef();
+    *coreWebView2 = view.Get();
+    return S_OK;
+  }
+
+  STANDIN_NOT_USED(get_ZoomFactor, (double*))
+  STANDIN_NOT_USED(put_ZoomFactor, (double))
+  STANDIN_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler)
+  STANDIN_NOT_USED(SetBoundsAndZoomFactor, (RECT, double))
+  STANDIN_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler)
+  STANDIN_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler)
+  STANDIN_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler)
+  STANDIN_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler)
+  STANDIN_NOT_USED(get_ParentWindow, (HWND*))
+  STANDIN_NOT_USED(put_ParentWindow, (HWND))
+
+ private:
+  friend ComObject;
+  // Released without Close, the browser goes all the same.
+  ~Controller() {
+    Record("controller released" + std::string(closed ? "" : " without Close"));
+    if (!closed) DestroyWindow(window);
+  }
+
+  HWND parent;
+  HWND window;
+  RECT bounds = {};
+  BOOL visible = TRUE;
+  bool closed = false;
+  ComRef<ICoreWebView2> view;
+  Events events;
+};
+
+void InvokeController(ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler,
+                      HWND parent) {
+  HWND window = ChosenRuntime() == Runtime::ControllerFails || !IsWindow(parent)
+                    ? nullptr
+                    : CreateBrowserWindow(parent);
+  if (window == nullptr) {
+    Record("invoke ControllerCompletedHandler " + HresultText(E_FAIL) + " no controller");
+    handler->Invoke(E_FAIL, nullptr);
+    return;
+  }
+  ComRef<Controller> controller;
+  Adopt(&controller, new Controller(parent, window));
+  ProcessFailure failure = ChosenProcessFailure();
+  if (failure.times != 0 && TakeProcessFailure()) controller->FailLater(failure);
+  Record("invoke ControllerCompletedHandler " + HresultText(S_OK) + " controller");
+  handler->Invoke(S_OK, controller.Get());
+}
+
+class Environment final : public ComObject<Environment, ICoreWebView2Environment> {
+ public:
+  Environment() : ComObject(IID_ICoreWebView2Environment) {}
+
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parentWindow,
+      ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    wchar_t className[64] = L"";
+    GetClassNameW(parentWindow, className, 64);
+    Record("CreateCoreWebView2Controller parent=" + Text(className));
+    if (handler == nullptr) return E_POINTER;
+    ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> held;
+    held = handler;
+    Post([held, parentWindow] { InvokeController(held, parentWindow); });
+    return S_OK;
+  }
+
+  STANDIN_NOT_USED(CreateWebResourceResponse,
+                   (IStream*, int, LPCWSTR, LPCWSTR, ICoreWebView2WebResourceResponse**))
+  STANDIN_NOT_USED(get_BrowserVersionString, (LPWSTR*))
+  STANDIN_EVENT(NewBrowserVersionAvailable, ICoreWebView2NewBrowserVersionAvailableEventHandler)
+
+ private:
+  friend ComObject;
+  ~Environment() = default;
+  Events events;
+};
+
+}  // namespace
+
+ICoreWebView2Environment* NewEnvironment() { return new Environment(); }
+
+}  // namespace standin

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Start-up of the client against the engine's own floor and chromium --app: under Xvfb, the
-# time from process start to the page request reaching a local server, and the summed memory.
+# time from process start to the page request reaching a local server and to the page's
+# first paint on the screen, and the summed memory.
 """Usage: startup_bench.py [--client PATH] [--bare PATH] [--chromium PATH|none]
                         [--also LABEL=PATH ...] [--runs N]
 
@@ -8,11 +9,15 @@ Runs the client (build/quelvane), a bare GTK + WebKitGTK program (build/bench/ba
 `chromium --app` when it is installed, and any other client builds given with --also (say,
 the client before a change) in one sitting on the same page, interleaved: each round starts
 them in a rotated order, each run with a fresh profile. A client reads its address from
-config.ini in a temporary working folder. Memory is the sum of the proportional set sizes
-(PSS) of the program and all its descendants, two seconds after the request.
+config.ini in a temporary working folder. First paint is when a pixel inside the window
+takes the page's own colour on the screen (read from the X server every few milliseconds);
+load is when the page's load event reports back. Memory is the sum of the proportional set
+sizes (PSS) of the program and all its descendants, two seconds after the request.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import http.server
 import os
 import shutil
@@ -29,6 +34,53 @@ SETTLE_SECONDS = 2.0
 TIMEOUT_SECONDS = 60.0
 
 
+# The page: one colour all over (PAGE_RGB), reporting its load event back.
+PAGE_RGB = (0x26, 0x34, 0x78)
+PAGE = (b"<!doctype html><html><head><title>entry</title></head>"
+        b"<body style='margin:0;background:#263478;color:#faf6e8'>entry<script>"
+        b"addEventListener('load',function(){fetch('/loaded'+location.search)})"
+        b"</script></body></html>")
+# Where first paint is looked for: inside every program's window, which Xvfb without a
+# window manager puts at the top left.
+PROBE_X, PROBE_Y = 600, 400
+POLL_SECONDS = 0.004
+
+
+class Screen:
+    """One pixel of the X screen, read with XGetImage through libX11."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XGetPixel.restype = ctypes.c_ulong
+        self.x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            sys.exit("cannot open " + display)
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def rgb(self, x, y):
+        image = self.x11.XGetImage(self.display, self.root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        pixel = self.x11.XGetPixel(image, 0, 0)
+        self.x11.XDestroyImage(image)
+        return (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF
+
+    def wait_for(self, rgb, deadline):
+        while time.monotonic() < deadline:
+            if self.rgb(PROBE_X, PROBE_Y) == rgb:
+                return time.monotonic()
+            time.sleep(POLL_SECONDS)
+        return None
+
+
 class PageServer(http.server.ThreadingHTTPServer):
     """Serves the entry page as text/html and notes when each run's request arrives."""
 
@@ -37,6 +89,7 @@ class PageServer(http.server.ThreadingHTTPServer):
     def __init__(self):
         super().__init__(("127.0.0.1", 0), PageHandler)
         self.arrivals = {}
+        self.loads = {}
         self.arrived = threading.Condition()
 
 
@@ -47,7 +100,11 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         with self.server.arrived:
             self.server.arrivals.setdefault(run, now)
             self.server.arrived.notify_all()
-        body = b"<!doctype html><html><head><title>entry</title></head><body>entry</body></html>"
+        if self.path.startswith("/loaded"):
+            with self.server.arrived:
+                self.server.loads.setdefault(run, now)
+                self.server.arrived.notify_all()
+        body = PAGE
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
@@ -60,7 +117,7 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
 def start_xvfb():
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-br",
                              "-nolisten", "tcp"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -102,19 +159,25 @@ def pss_kb(pid):
     return 0
 
 
-def run_once(server, name, argv, cwd, env, run):
+def run_once(server, screen, name, argv, cwd, env, run):
+    """(request, load event, first paint) in ms from the start, and the summed PSS in MB."""
     start = time.monotonic()
     program = subprocess.Popen(argv, cwd=cwd, env=env, start_new_session=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
+        painted = screen.wait_for(PAGE_RGB, start + TIMEOUT_SECONDS)
+        if painted is None:
+            sys.exit(f"{name}: the page did not show within {TIMEOUT_SECONDS:.0f} s")
         with server.arrived:
-            server.arrived.wait_for(lambda: run in server.arrivals, TIMEOUT_SECONDS)
-        if run not in server.arrivals:
-            sys.exit(f"{name}: no page request within {TIMEOUT_SECONDS:.0f} s")
-        elapsed_ms = (server.arrivals[run] - start) * 1000
+            server.arrived.wait_for(lambda: run in server.loads, TIMEOUT_SECONDS)
+        if run not in server.loads:
+            sys.exit(f"{name}: no load event within {TIMEOUT_SECONDS:.0f} s")
+        request_ms = (server.arrivals[run] - start) * 1000
+        load_ms = (server.loads[run] - start) * 1000
+        paint_ms = (painted - start) * 1000
         time.sleep(SETTLE_SECONDS)
         memory_mb = sum(pss_kb(pid) for pid in descendants(program.pid)) / 1024
-        return elapsed_ms, memory_mb
+        return request_ms, load_ms, paint_ms, memory_mb
     finally:
         os.killpg(program.pid, signal.SIGTERM)
         try:
@@ -155,21 +218,21 @@ def programs_of(args):
 
 
 def print_table(programs, results, runs):
-    medians = {name: (statistics.median(t for t, _ in values),
-                      statistics.median(m for _, m in values))
+    medians = {name: [statistics.median(value[i] for value in values) for i in range(4)]
                for name, values in results.items()}
     print(f"\nMedians over {runs} interleaved runs\n")
     references = [name for name in ("bare", "chromium --app") if name in medians]
-    header = "| program | start to page request (ms) | summed PSS (MB) |"
-    header += "".join(f" time / {name} | PSS / {name} |" for name in references)
+    header = ("| program | start to page request (ms) | to load event (ms) | "
+              "to first paint (ms) | summed PSS (MB) |")
+    header += "".join(f" paint / {name} | PSS / {name} |" for name in references)
     print(header)
-    print("|---|" + "---:|" * (2 + 2 * len(references)))
+    print("|---|" + "---:|" * (4 + 2 * len(references)))
     for name, _, _ in programs:
-        time_ms, memory_mb = medians[name]
-        row = f"| {name} | {time_ms:.0f} | {memory_mb:.1f} |"
+        request_ms, load_ms, paint_ms, memory_mb = medians[name]
+        row = f"| {name} | {request_ms:.0f} | {load_ms:.0f} | {paint_ms:.0f} | {memory_mb:.1f} |"
         for reference in references:
-            row += (f" {time_ms / medians[reference][0]:.2f} |"
-                    f" {memory_mb / medians[reference][1]:.2f} |")
+            row += (f" {paint_ms / medians[reference][2]:.2f} |"
+                    f" {memory_mb / medians[reference][3]:.2f} |")
         print(row)
 
 
@@ -189,6 +252,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/btw/entry_client.php?run="
     xvfb, display = start_xvfb()
+    screen = Screen(display)
     work = tempfile.mkdtemp(prefix="quelvane-startup-")
     results = {name: [] for name, _, _ in programs}
     try:
@@ -210,9 +274,12 @@ def main():
                     argv = [path, base + tag]
                 else:
                     argv = chromium_argv(path, folder, base + tag)
-                results[name].append(run_once(server, name, argv, folder, env, tag))
-                print(f"{name} #{run}: {results[name][-1][0]:.0f} ms, "
-                      f"{results[name][-1][1]:.1f} MB", flush=True)
+                # Nothing of the run before may stand where the page is looked for.
+                screen.wait_for((0, 0, 0), time.monotonic() + 5)
+                results[name].append(run_once(server, screen, name, argv, folder, env, tag))
+                request_ms, load_ms, paint_ms, memory_mb = results[name][-1]
+                print(f"{name} #{run}: request {request_ms:.0f} ms, load {load_ms:.0f} ms, "
+                      f"paint {paint_ms:.0f} ms, {memory_mb:.1f} MB", flush=True)
     finally:
         xvfb.terminate()
         xvfb.wait()

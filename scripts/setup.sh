@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running need: "client" for the
-# client alone, "test" for everything the test command drives as well.
+# client alone, "test" for everything the test command drives as well, "bench" for the
+# start-up benchmark's peer (chromium --app) besides.
 set -euo pipefail
 
 client_packages=(
@@ -16,8 +17,11 @@ test_packages=(
   locales
 )
 
+bench_packages=(chromium)
+
 packages=("${client_packages[@]}")
 if [ "${1:-client}" = "test" ]; then packages+=("${test_packages[@]}"); fi
+if [ "${1:-client}" = "bench" ]; then packages+=("${test_packages[@]}" "${bench_packages[@]}"); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,8 +32,9 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
 
 # The INI library's tests check that numbers do not follow a German locale.

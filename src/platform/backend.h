@@ -4,6 +4,7 @@
 #define QUELVANE_PLATFORM_BACKEND_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Everything here runs on the UI thread only. Text is UTF-16 code units held in wchar_t;
@@ -41,6 +42,11 @@ constexpr ViewSettings kNewViewSettings{};
 // layer's main() before WinMain; it calls nothing in the core, and the calls below answer
 // as they would without it.
 void StartEarly();
+
+// Lets the browser engine finish what the pages left it (storage written in their last
+// handlers) before the process ends. Called once by the layer's main() after WinMain
+// returned; returns within a bound of the backend's.
+void FinishBeforeExit();
 
 // Connects to the display. Called by the core on the first window-class registration (and
 // may be called again; later calls return the first answer). False when there is no
@@ -113,6 +119,24 @@ std::wstring EngineVersion();
 // Removes the view (its controller was released). Safe after DestroyTopLevel of its parent.
 void DestroyWebView(ViewId view);
 
+// ---- The page's own controls: timers, full screen ------------------------------------
+
+// Calls core::OnTimerElapsed(key) every `milliseconds` until StopTimer(key); a second
+// StartTimer with the same key starts it over.
+void StartTimer(int key, unsigned milliseconds);
+void StopTimer(int key);
+
+// The rectangle, in screen coordinates, of the monitor that holds most of the window.
+Rect MonitorRect(WindowId window);
+
+// Makes the window cover its monitor, without frame and above every panel, or gives it
+// back the size, place and frame it had before. Size changes are reported as any other.
+void SetFullScreen(WindowId window, bool fullScreen);
+
+// Runs the script in every document of the view from its next navigation on, before the
+// document's own scripts, in every frame.
+void AddDocumentScript(ViewId view, const std::wstring& script);
+
 }  // namespace backend
 
 // ---- Implemented by the core, called by a backend -------------------------------------
@@ -142,6 +166,24 @@ void OnBrowserProcessExited();
 
 // True when the UI thread's message queue holds a message: WaitForEvents returns then.
 bool HasQueuedMessage();
+
+// ---- The page's own controls ----------------------------------------------------------
+// Each is raised to the program's handlers later, from the message loop, as WebView2 does.
+
+// How a navigation ended, in the backend's words.
+enum class NavigationEnd { Succeeded, Cancelled, CannotConnect, HostNotFound, TimedOut, Failed };
+
+// A top-level navigation of the view is on its way: the page it leaves has let it go.
+// Ids are the backend's own, growing from 1.
+void OnNavigationStarting(backend::ViewId view, std::uint64_t navigationId);
+// The navigation ended: loaded, failed, or cancelled (by the player's answer too).
+void OnNavigationCompleted(backend::ViewId view, std::uint64_t navigationId, NavigationEnd end);
+// The page called window.close().
+void OnViewCloseRequested(backend::ViewId view);
+// An element of the page entered or left full screen.
+void OnFullScreenElementChanged(backend::ViewId view, bool containsFullScreenElement);
+// A timer of StartTimer elapsed.
+void OnTimerElapsed(int key);
 
 }  // namespace core
 

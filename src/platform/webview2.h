@@ -39,6 +39,11 @@ struct IUnknown {
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
+struct ICoreWebView2WindowCloseRequestedEventHandler;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 
 // Names a handler's registration with an event, for its removal.
 struct EventRegistrationToken {
@@ -95,6 +100,24 @@ struct ICoreWebView2 : IUnknown {
       ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
 
+  // The page's own controls: navigation events, window.close(), full screen.
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+      ICoreWebView2NavigationStartingEventHandler* eventHandler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                          EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* eventHandler,
+                           EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* eventHandler,
+      EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_ContainsFullScreenElement(BOOL* containsFullScreenElement) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
+
  protected:
   ~ICoreWebView2() = default;
 };
@@ -141,6 +164,81 @@ struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler : IUnknown {
  protected:
   ~ICoreWebView2CreateCoreWebView2ControllerCompletedHandler() = default;
 };
+
+// ---- The page's own controls: navigation events, window.close(), full screen ----------
+
+enum COREWEBVIEW2_WEB_ERROR_STATUS {
+  COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN = 0,
+  COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE = 6,
+  COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT = 7,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT = 12,
+  COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED = 13,
+  COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14,
+};
+
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;
+
+ protected:
+  ~ICoreWebView2NavigationStartingEventArgs() = default;
+};
+
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* webErrorStatus) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;
+
+ protected:
+  ~ICoreWebView2NavigationCompletedEventArgs() = default;
+};
+
+// Implemented by the program; each is invoked on the UI thread from the message loop.
+struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2NavigationStartingEventArgs* args) = 0;
+
+ protected:
+  ~ICoreWebView2NavigationStartingEventHandler() = default;
+};
+
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+
+ protected:
+  ~ICoreWebView2NavigationCompletedEventHandler() = default;
+};
+
+struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+
+ protected:
+  ~ICoreWebView2WindowCloseRequestedEventHandler() = default;
+};
+
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+
+ protected:
+  ~ICoreWebView2ContainsFullScreenElementChangedEventHandler() = default;
+};
+
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, LPCWSTR id) = 0;
+
+ protected:
+  ~ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler() = default;
+};
+
+extern const IID IID_ICoreWebView2NavigationStartingEventArgs;
+extern const IID IID_ICoreWebView2NavigationCompletedEventArgs;
+extern const IID IID_ICoreWebView2NavigationStartingEventHandler;
+extern const IID IID_ICoreWebView2NavigationCompletedEventHandler;
+extern const IID IID_ICoreWebView2WindowCloseRequestedEventHandler;
+extern const IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+
+// ---- end of the page's own controls ----------------------------------------------------
 
 extern const IID IID_IUnknown;
 extern const IID IID_ICoreWebView2Environment;

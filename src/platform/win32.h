@@ -47,6 +47,8 @@ typedef const wchar_t* LPCWSTR;
 typedef const wchar_t* PCWSTR;
 typedef wchar_t* LPWSTR;
 typedef void* LPVOID;
+typedef std::int64_t INT64;
+typedef std::uint64_t UINT64;
 
 #define TRUE 1
 #define FALSE 0
@@ -199,6 +201,54 @@ HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit);
 void WINAPI CoUninitialize();
 // Frees memory the layer handed out for the caller to free (strings of getters).
 void WINAPI CoTaskMemFree(LPVOID memory);
+
+// ---- Timers and full screen: what the page's own controls need -------------------------
+
+struct HMONITOR__;
+typedef HMONITOR__* HMONITOR;
+typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+
+#define WM_TIMER 0x0113
+
+#define GWL_STYLE (-16)
+
+#define HWND_TOP ((HWND)0)
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_NOOWNERZORDER 0x0200
+
+#define MONITOR_DEFAULTTONEAREST 0x00000002
+
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+
+struct MONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+};
+
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC timerProc);
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR id);
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hWnd, int index);
+LONG_PTR WINAPI SetWindowLongPtrW(HWND hWnd, int index, LONG_PTR value);
+BOOL WINAPI GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* placement);
+BOOL WINAPI SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* placement);
+HMONITOR WINAPI MonitorFromWindow(HWND hWnd, DWORD flags);
+BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int width, int height,
+                         UINT flags);
+
+// ---- end of timers and full screen -----------------------------------------------------
 
 // The program's entry, defined by the shell; main() of the platform layer calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

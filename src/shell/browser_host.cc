@@ -7,7 +7,10 @@
 
 #include "platform/com_object.h"
 #include "shell/browser_failure.h"
+#include "shell/full_screen.h"
+#include "shell/page_close.h"
 #include "shell/user_data_folder.h"
+#include "shell/web_event.h"
 
 // Destroyed in reverse order of definition: startUrl, then browserView, then
 // browserController.
@@ -37,7 +40,7 @@ bool MayRecover() {
   return ++recovery.failuresInRow <= kMaxRecoveries;
 }
 
-// What every handler shares: IUnknown and the window the browser goes into.
+// What every completion handler shares: IUnknown and the window the browser goes into.
 template <class Derived, class Interface>
 class Handler : public ComObject<Derived, Interface> {
  protected:
@@ -46,37 +49,26 @@ class Handler : public ComObject<Derived, Interface> {
   const HWND hWnd;
 };
 
-class ProcessFailedHandler final
-    : public Handler<ProcessFailedHandler, ICoreWebView2ProcessFailedEventHandler> {
- public:
-  explicit ProcessFailedHandler(HWND hWnd)
-      : Handler(hWnd, IID_ICoreWebView2ProcessFailedEventHandler) {}
-
-  // A browser process that ended takes the whole browser: it is made anew. A page whose
-  // process ended or hangs is reloaded. Other processes the runtime restarts itself.
-  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*,
-                                   ICoreWebView2ProcessFailedEventArgs* args) override {
-    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
-    if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-    bool browserEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-    bool pageEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                     kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
-    if (!browserEnded && !pageEnded) return S_OK;
-    if (!MayRecover()) {
-      PostBrowserFailure(hWnd, kBrowserKeptFailing);
-      return S_OK;
-    }
-    if (browserEnded) {
-      ComRef<ICoreWebView2ProcessFailedEventHandler> self;
-      self = this;  // the view that holds this handler goes with CloseBrowser
-      CloseBrowser();
-      RequestBrowser(hWnd);
-    } else if (browserView) {
-      browserView->Reload();
-    }
-    return S_OK;
+// A browser process that ended takes the whole browser: it is made anew. A page whose
+// process ended or hangs is reloaded. Other processes the runtime restarts itself. A close
+// that waited for the page does not wait any longer: the page is gone.
+void OnProcessFailed(HWND hWnd, ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return;
+  bool browserEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  bool pageEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                   kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+  if (!browserEnded && !pageEnded) return;
+  if (CloseWithoutPage(hWnd)) return;
+  if (!MayRecover()) {
+    PostBrowserFailure(hWnd, kBrowserKeptFailing);
+  } else if (browserEnded) {
+    CloseBrowser();
+    RequestBrowser(hWnd);
+  } else if (browserView) {
+    browserView->Reload();
   }
-};
+}
 
 // The controller's set-up, step by step, once it is there.
 void TakeController(ICoreWebView2Controller* controller) {
@@ -93,10 +85,8 @@ void TurnOnSettings() {
 }
 
 void WatchProcesses(HWND hWnd) {
-  ProcessFailedHandler* handler = new ProcessFailedHandler(hWnd);
-  EventRegistrationToken token;
-  browserView->add_ProcessFailed(handler, &token);
-  handler->Release();
+  SubscribeWebEvent(browserView.Get(), &ICoreWebView2::add_ProcessFailed,
+                    IID_ICoreWebView2ProcessFailedEventHandler, hWnd, OnProcessFailed);
 }
 
 class ControllerHandler final
@@ -116,6 +106,8 @@ class ControllerHandler final
     // Started minimised, the browser waits hidden until the window is restored.
     if (IsIconic(hWnd)) SetBrowserVisible(false);
     ResizeBrowser(hWnd);
+    WatchPageClose(hWnd, browserView.Get());
+    WatchFullScreen(hWnd, browserView.Get());
     browserView->Navigate(startUrl.c_str());
     FocusBrowser();
     return S_OK;

@@ -5,6 +5,7 @@
 
 #include "shell/browser_failure.h"
 #include "shell/browser_host.h"
+#include "shell/page_close.h"
 
 namespace {
 
@@ -89,6 +90,12 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case kBrowserFailedMessage:
       ReportBrowserFailure(hWnd, static_cast<HRESULT>(static_cast<DWORD>(wParam)));
       return 0;
+    case WM_CLOSE:
+      if (LeavePageBeforeClose(hWnd)) return 0;
+      return DefWindowProcW(hWnd, message, wParam, lParam);
+    case WM_TIMER:
+      if (OnPageCloseTimer(hWnd, wParam)) return 0;
+      return DefWindowProcW(hWnd, message, wParam, lParam);
     default:
       return DefWindowProcW(hWnd, message, wParam, lParam);
   }

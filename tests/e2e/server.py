@@ -161,6 +161,68 @@ BROWSER_PAGES = {
   }
   report('geo-load');
 </script>"""),
+    # Keeps the player's progress as a game does: stored on pagehide, with a beacon.
+    "/page/save": ("Quelvane save", """<script>
+  report('save-load', {stored: localStorage.getItem('progress') || 'none'});
+  addEventListener('pagehide', function () {
+    localStorage.setItem('progress', 'level-7');
+    navigator.sendBeacon('/event?name=beacon&on=pagehide', 'bye');
+  });
+  addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') navigator.sendBeacon('/event?name=beacon&on=hidden');
+  });
+  addEventListener('unload', function () { navigator.sendBeacon('/event?name=beacon&on=unload'); });
+</script>"""),
+    # Asks "leave?" once the player has clicked it; ?busy=1 never answers instead.
+    "/page/leave": ("Quelvane leave", """<script>
+  var id = Math.random().toString(36).slice(2);
+  addEventListener('beforeunload', function (event) {
+    if (params.get('busy')) { for (;;) {} }
+    event.preventDefault();
+    event.returnValue = '';
+  });
+  addEventListener('pagehide', function () { navigator.sendBeacon('/event?name=leave-gone'); });
+  addEventListener('click', function () { report('leave-click', {id: id}); });
+  addEventListener('keydown', function (event) { report('leave-key', {id: id, key: event.key}); });
+  report('leave-load', {id: id});
+</script>"""),
+    # A game's own buttons: full screen (top) and quit (below), and every size it gets.
+    "/page/controls": ("Quelvane controls", """
+<button id="full" style="top: 40px" onclick="document.documentElement.requestFullscreen()">Full screen</button>
+<button id="quit" style="top: 140px" onclick="window.close()">Quit</button>
+<script>
+  function metrics() {
+    return {full: document.fullscreenElement ? 'yes' : 'no', w: String(innerWidth),
+            h: String(innerHeight)};
+  }
+  addEventListener('resize', function () { report('controls-size', metrics()); });
+  addEventListener('fullscreenchange', function () { report('controls-full', metrics()); });
+  addEventListener('keydown', function (event) {
+    if (event.key === params.get('keep')) event.preventDefault();
+    report('controls-key', {key: event.key});
+  });
+  report('controls-load', metrics());
+</script>"""),
+    # A plain link away from the game, for the history keys.
+    "/page/first": ("Quelvane first", """
+<a class="button" style="top: 40px" href="/page/second">Second</a>
+<script>report('history', {at: 'first'});</script>"""),
+    "/page/second": ("Quelvane second", """<script>report('history', {at: 'second'});</script>"""),
+    # Saves a file as it loads; reports every button pressed on it, and has a full-screen
+    # button (top left).
+    "/page/downloads": ("Quelvane downloads", """
+<button id="full" style="top: 40px" onclick="document.documentElement.requestFullscreen()">Full screen</button>
+<script>
+  addEventListener('mousedown', function (event) {
+    report('press', {button: String(event.button), x: String(event.clientX),
+                     y: String(event.clientY)});
+  });
+  addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  addEventListener('fullscreenchange', function () {
+    report('downloads-full', {full: document.fullscreenElement ? 'yes' : 'no'});
+  });
+  report('downloads-load').then(function () { location.href = '/files/save.dat'; });
+</script>"""),
     "/browser/download": ("Quelvane download", """<script>
   report('download-page').then(function () { location.href = '/files/report.txt'; });
 </script>"""),
@@ -217,6 +279,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
         self.wfile.write(body)
+
+    # Beacons come as POST; their body is read and dropped, and they are answered as a GET.
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        if length:
+            self.rfile.read(length)
+        self.do_GET()
 
     def report(self, kind, name, fields):
         items = " ".join("%s=%s" % (k, fields[k].replace(" ", "_")) for k in sorted(fields))

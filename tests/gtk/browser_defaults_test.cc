@@ -33,8 +33,6 @@ TEST(BrowserKeyFor, TakesOnlyTheBrowsersKeysAndLeavesTheRestToThePage) {
       {GDK_KEY_KP_Add, kCtrl, BrowserKey::ZoomIn},
       {GDK_KEY_minus, kCtrl, BrowserKey::ZoomOut},
       {GDK_KEY_0, kCtrl, BrowserKey::ZoomReset},
-      {GDK_KEY_Left, kAlt, BrowserKey::Back},
-      {GDK_KEY_Right, kAlt, BrowserKey::Forward},
       {GDK_KEY_F12, 0, BrowserKey::Inspector},
       {GDK_KEY_I, kCtrl | kShift, BrowserKey::Inspector},
       {GDK_KEY_p, kCtrl, BrowserKey::Print},
@@ -42,6 +40,8 @@ TEST(BrowserKeyFor, TakesOnlyTheBrowsersKeysAndLeavesTheRestToThePage) {
       {GDK_KEY_r, 0, BrowserKey::None},
       {GDK_KEY_Left, 0, BrowserKey::None},
       {GDK_KEY_Left, kCtrl, BrowserKey::None},
+      // The history keys go through the page's own script (WebKit keeps them).
+      {GDK_KEY_Left, kAlt, BrowserKey::None},
       {GDK_KEY_F5, kAlt, BrowserKey::None},
       {GDK_KEY_p, kCtrl | kShift, BrowserKey::None},
       {GDK_KEY_i, kCtrl, BrowserKey::None},

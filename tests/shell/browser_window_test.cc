@@ -112,7 +112,7 @@ TEST(Visibility, StartedMinimisedTheBrowserWaitsHiddenUntilRestored) {
       Calls(run, {"put_IsVisible", "put_Bounds", "Navigate", "MoveFocus", "user restore"}, hosted),
       (std::vector<std::string>{"put_IsVisible FALSE", "put_Bounds 0,0,0,0",
                                 "Navigate " + DefaultUrl(), "MoveFocus 0", "user restore", kFull,
-                                "put_IsVisible TRUE"}));
+                                "put_IsVisible TRUE", "Navigate about:blank"}));
 }
 
 TEST(Moving, EachMoveTellsTheBrowserOnceHosted) {
@@ -142,13 +142,13 @@ TEST(Recovery, AnEndedPageProcessReloadsThePage) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ViewsAndPages(run),
-            (std::vector<std::string>{"backend CreateWebView 1 -> 2",
-                                      "backend Navigate 2 " + DefaultUrl(), "backend Reload 2",
-                                      "backend DestroyWebView 2"}));
+            (std::vector<std::string>{
+                "backend CreateWebView 1 -> 2", "backend Navigate 2 " + DefaultUrl(),
+                "backend Reload 2", "backend Navigate 2 about:blank", "backend DestroyWebView 2"}));
 }
 
 // The browser is made again with everything the first one had: settings, bounds, the
-// page, the focus, the watch on its processes.
+// page, the focus, the watch on its processes and the page's own controls.
 TEST(Recovery, AnEndedBrowserProcessMakesTheBrowserAgain) {
   ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
     headless::WhenIdle([] { headless::EndBrowserProcess(); });
@@ -160,15 +160,21 @@ TEST(Recovery, AnEndedBrowserProcessMakesTheBrowserAgain) {
             (std::vector<std::string>{
                 "backend CreateWebView 1 -> 2", "backend Navigate 2 " + DefaultUrl(),
                 "backend DestroyWebView 2", "backend CreateWebView 1 -> 3",
-                "backend Navigate 3 " + DefaultUrl(), "backend DestroyWebView 3"}));
+                "backend Navigate 3 " + DefaultUrl(), "backend Navigate 3 about:blank",
+                "backend DestroyWebView 3"}));
   int again = IndexOf(run.log, "backend CreateWebView 1 -> 3");
-  EXPECT_EQ(
-      Calls(run, {"put_", "add_ProcessFailed", "MoveFocus", "backend SetViewBounds"}, again),
-      (std::vector<std::string>{
-          "put_IsScriptEnabled TRUE", "put_AreDefaultScriptDialogsEnabled TRUE",
-          "put_IsWebMessageEnabled TRUE", "add_ProcessFailed handler -> token 1",
-          "put_Bounds 0,0,1210,681", "backend SetViewBounds 3 0,0,1210,681", "MoveFocus 0",
-          "put_Bounds 0,0,884,461", "backend SetViewBounds 3 0,0,884,461", "put_IsVisible TRUE"}));
+  EXPECT_EQ(Calls(run,
+                  {"put_", "add_", "AddScriptToExecuteOnDocumentCreated", "MoveFocus",
+                   "backend SetViewBounds"},
+                  again),
+            (std::vector<std::string>{
+                "put_IsScriptEnabled TRUE", "put_AreDefaultScriptDialogsEnabled TRUE",
+                "put_IsWebMessageEnabled TRUE", "add_ProcessFailed handler -> token 1",
+                "put_Bounds 0,0,1210,681", "backend SetViewBounds 3 0,0,1210,681",
+                "add_NavigationStarting", "add_NavigationCompleted", "add_WindowCloseRequested",
+                "AddScriptToExecuteOnDocumentCreated", "add_ContainsFullScreenElementChanged",
+                "MoveFocus 0", "put_Bounds 0,0,884,461", "backend SetViewBounds 3 0,0,884,461",
+                "put_IsVisible TRUE"}));
 }
 
 struct RepeatedCase {
@@ -188,7 +194,7 @@ TEST_P(RepeatedFailures, EndInTheMessageAfterThreeTries) {
   });
   ASSERT_TRUE(run.exited) << run.err;
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(LinesStartingWith(run.log, "ProcessFailed kind ").size(), 4u);
+  EXPECT_EQ(LinesStartingWith(run.log, "raise ProcessFailed kind=").size(), 4u);
   EXPECT_EQ(LinesStartingWith(run.log, "backend CreateWebView").size() +
                 LinesStartingWith(run.log, "backend Reload").size(),
             4u);  // the first browser and three tries

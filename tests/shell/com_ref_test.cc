@@ -28,6 +28,28 @@ class Counted final : public ICoreWebView2 {
   }
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings**) override { return E_FAIL; }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                    EventRegistrationToken*) override {
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_ContainsFullScreenElementChanged(ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
+                                       EventRegistrationToken*) override {
+    return E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+    return E_FAIL;
+  }
   HRESULT STDMETHODCALLTYPE Reload() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
                                               EventRegistrationToken*) override {

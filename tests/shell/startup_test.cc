@@ -21,9 +21,12 @@ std::string SizeOfWindow(const ClientRun& run) {
   return line.substr(from, line.find(" parent=") - from);
 }
 
+// The start address; the only other navigation is the page's leaving at the close.
 std::string OpenedAddress(const ClientRun& run) {
   std::vector<std::string> navigations = LinesStartingWith(run.log, "Navigate ");
-  if (navigations.size() != 1) return "no single navigation";
+  if (navigations.size() != 2 || navigations[1] != "Navigate about:blank") {
+    return "no single navigation before the close";
+  }
   return navigations[0].substr(9);
 }
 
@@ -66,16 +69,28 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "add_ProcessFailed handler -> token 1",
       "GetClientRect -> 0,0,1210,681",
       "put_Bounds 0,0,1210,681",
+      "add_NavigationStarting",
+      "add_NavigationCompleted",
+      "add_WindowCloseRequested",
+      "AddScriptToExecuteOnDocumentCreated",
+      "add_ContainsFullScreenElementChanged",
       "Navigate " + DefaultUrl(),
       "MoveFocus 0",
       "ControllerCompletedHandler released -> 0",
       "GetMessageW",
       "user close",
       "WM_CLOSE",
+      // The page leaves first; this one never answers, so the close's bound ends it.
+      "SetTimer 20929 5000",
+      "Navigate about:blank",
+      "TranslateMessage WM_TIMER",
+      "DispatchMessageW WM_TIMER",
+      "KillTimer 20929",
       "DestroyWindow",
       "WM_DESTROY",
       "Close",
       "PostQuitMessage 0",
+      "GetMessageW",
       "GetMessageW -> WM_QUIT 0",
       "CoUninitialize",
   };
@@ -94,7 +109,8 @@ TEST(StartUp, SettingsReachThePlatformAsTheBackendSeesThem) {
   EXPECT_EQ(LinesStartingWith(run.log, "backend SetViewBounds"),
             std::vector<std::string>{"backend SetViewBounds 2 0,0,984,661"});
   EXPECT_EQ(LinesStartingWith(run.log, "backend Navigate"),
-            std::vector<std::string>{"backend Navigate 2 http://127.0.0.1:8080/game"});
+            (std::vector<std::string>{"backend Navigate 2 http://127.0.0.1:8080/game",
+                                      "backend Navigate 2 about:blank"}));
   EXPECT_EQ(LinesStartingWith(run.log, "backend Set"),
             (std::vector<std::string>{
                 "backend SetScriptEnabled 2 on", "backend SetDefaultScriptDialogsEnabled 2 on",

@@ -126,7 +126,10 @@ class ClientUnderWine(unittest.TestCase):
                                          "controller") + 1:], [
             "get_CoreWebView2", "get_Settings", "put_IsScriptEnabled 1",
             "put_AreDefaultScriptDialogsEnabled 1", "put_IsWebMessageEnabled 1",
-            "add_ProcessFailed token=1", self.client_bounds(client), "Navigate " + URL,
+            "add_ProcessFailed token=1", self.client_bounds(client),
+            "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
+            "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated -> E_NOTIMPL",
+            "add_ContainsFullScreenElementChanged token=5", "Navigate " + URL,
             "MoveFocus 0", "browser window got the focus"])
         self.assertEqual(client.stdout(), "")
         self.assertEqual(client.close(), 0)

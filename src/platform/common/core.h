@@ -19,6 +19,10 @@ bool DisplayReady();
 // Queues a task that DispatchMessageW runs later on the UI thread, like a posted message.
 void PostCompletion(std::function<void()> task);
 
+// The window's style word from its creation on; its timers and frame go with it.
+void RememberStyle(HWND hWnd, DWORD style);
+void ForgetFrameAndTimers(HWND hWnd);
+
 // The layer's own message that carries a completion (below WM_USER: no program uses it).
 constexpr UINT kCompletionMessage = 0x03F0;
 

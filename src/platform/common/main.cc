@@ -1,5 +1,6 @@
 // main() of the platform layer: starts the browser engine early, then enters the program
-// through WinMain, as the Windows C runtime does (no command line, the default show command).
+// through WinMain, as the Windows C runtime does (no command line, the default show command),
+// and lets the engine finish its writes before the process ends.
 #include "platform/backend.h"
 #include "platform/common/module.h"
 #include "platform/win32.h"
@@ -7,5 +8,7 @@
 int main() {
   backend::StartEarly();
   char commandLine[] = "";
-  return WinMain(platform::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
+  int code = WinMain(platform::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
+  backend::FinishBeforeExit();
+  return code;
 }

@@ -64,14 +64,15 @@ class CallObserver {
   virtual void OnPut(const char* /*property*/, BOOL /*value*/) {}
   virtual void OnPutBounds(const RECT& /*bounds*/) {}
   virtual void OnNavigate(LPCWSTR /*uri*/) {}
-  // A call without arguments worth more than its name ("Close", "Reload", "CoUninitialize").
-  virtual void OnCall(const char* /*name*/) {}
+
+  // A call told by one line, its name first: without arguments worth more than its name
+  // ("Close", "Reload", "CoUninitialize"), or of the page's own controls (events, timers,
+  // the window's frame), as "add_NavigationCompleted" or "SetTimer 7 5000".
+  virtual void OnCall(const char* /*line*/) {}
   virtual void OnMoveFocus(int /*reason*/) {}
   virtual void OnCoInitializeEx(DWORD /*coInit*/) {}
   virtual void OnAddProcessFailed(bool /*handler*/, std::int64_t /*token*/) {}
   virtual void OnRemoveProcessFailed(std::int64_t /*token*/, bool /*found*/) {}
-  // ProcessFailed about to be raised with `kind` to `handlers` registered handlers.
-  virtual void OnProcessFailedRaised(int /*kind*/, int /*handlers*/) {}
 };
 
 // The observer of every later call; null installs none. The observer must outlive the

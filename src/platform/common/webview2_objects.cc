@@ -1,17 +1,16 @@
 // The WebView2 objects of the layer (environment, controller, view, settings) over the
-// backend's web view, environment creation with its completion posted to the queue, and
-// ProcessFailed raised from the queue when the backend reports a process gone.
+// backend's web view, and environment creation with its completion posted to the queue.
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "platform/com_ref.h"
 #include "platform/common/com.h"
 #include "platform/common/core.h"
 #include "platform/common/no_destructor.h"
 #include "platform/common/observer.h"
+#include "platform/common/view_events.h"
 
 // Our own interface ids: the layer's objects answer these in QueryInterface.
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -23,10 +22,6 @@ const IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler = {
     0x51756c01, 0x0005, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 5}};
 const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
     0x51756c01, 0x0006, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 6}};
-const IID IID_ICoreWebView2ProcessFailedEventHandler = {
-    0x51756c01, 0x0007, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 7}};
-const IID IID_ICoreWebView2ProcessFailedEventArgs = {
-    0x51756c01, 0x0008, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 8}};
 
 namespace platform {
 namespace {
@@ -128,40 +123,10 @@ class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
   BOOL messages = backend::kNewViewSettings.webMessages ? TRUE : FALSE;
 };
 
-class ProcessFailedArgs final
-    : public LayerObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
- public:
-  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
-      : LayerObject("ICoreWebView2ProcessFailedEventArgs", IID_ICoreWebView2ProcessFailedEventArgs),
-        kind(kind) {}
-
-  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = kind;
-    return S_OK;
-  }
-
- private:
-  friend ComObject;
-  ~ProcessFailedArgs() = default;
-
-  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
-};
-
-class View;
-
-// The views alive, by their backend id, for the backend's reports about their processes.
-std::map<backend::ViewId, View*>& ViewObjects() {
-  static NoDestructor<std::map<backend::ViewId, View*>> views;
-  return *views.get();
-}
-
 class View final : public LayerObject<View, ICoreWebView2> {
  public:
   explicit View(backend::ViewId view)
-      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view) {
-    ViewObjects()[view] = this;
-  }
+      : LayerObject("ICoreWebView2", IID_ICoreWebView2), view(view), events(view, this) {}
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     Observer().OnGet("get_Settings");
@@ -186,59 +151,63 @@ class View final : public LayerObject<View, ICoreWebView2> {
   }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override {
-    Observer().OnAddProcessFailed(handler != nullptr, nextToken);
-    if (handler == nullptr || token == nullptr) return E_POINTER;
-    token->value = nextToken++;
-    processFailed.push_back(Registration{token->value, {}});
-    processFailed.back().handler = handler;
-    return S_OK;
+    return events.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override {
-    for (auto it = processFailed.begin(); it != processFailed.end(); ++it) {
-      if (it->token != token.value) continue;
-      Observer().OnRemoveProcessFailed(token.value, true);
-      processFailed.erase(it);
-      return S_OK;
+    return events.RemoveProcessFailed(token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                          EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
+  // The script is in place at once; the handler hears so from the loop, with the id.
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    Observer().OnCall("AddScriptToExecuteOnDocumentCreated");
+    if (javaScript == nullptr) return E_INVALIDARG;
+    if (!IsLive(view)) return E_FAIL;
+    backend::AddDocumentScript(view, javaScript);
+    if (handler != nullptr) {
+      std::wstring id = std::to_wstring(++scripts);
+      ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
+      held = handler;
+      PostCompletion([held, id]() { held->Invoke(S_OK, id.c_str()); });
     }
-    Observer().OnRemoveProcessFailed(token.value, false);
     return S_OK;
   }
-
-  // Invokes every handler registered now, in the order of registration; each may remove
-  // itself or release the view meanwhile.
-  void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    Observer().OnProcessFailedRaised(kind, static_cast<int>(processFailed.size()));
-    ComRef<ICoreWebView2> self;
-    self = this;
-    std::vector<Registration> handlers = processFailed;
-    ComRef<ICoreWebView2ProcessFailedEventArgs> args;
-    Adopt(&args, new ProcessFailedArgs(kind));
-    for (Registration& registration : handlers) registration.handler->Invoke(this, args.Get());
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
+    Observer().OnGet("get_ContainsFullScreenElement");
+    if (contains == nullptr) return E_POINTER;
+    *contains = events.ContainsFullScreenElement();
+    return S_OK;
   }
 
  private:
   friend ComObject;
-  ~View() { ViewObjects().erase(view); }
-
-  struct Registration {
-    std::int64_t token;
-    ComRef<ICoreWebView2ProcessFailedEventHandler> handler;
-  };
+  ~View() = default;
 
   backend::ViewId view;
   ComRef<ICoreWebView2Settings> settings;
-  std::vector<Registration> processFailed;
-  std::int64_t nextToken = 1;
+  ViewEvents events;
+  int scripts = 0;
 };
-
-// Raises ProcessFailed on the view from the message loop, as the runtime does, if the view
-// is still there by then.
-void PostProcessFailed(backend::ViewId view, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  PostCompletion([view, kind] {
-    auto found = ViewObjects().find(view);
-    if (found != ViewObjects().end()) found->second->RaiseProcessFailed(kind);
-  });
-}
 
 class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {
  public:
@@ -380,17 +349,6 @@ void InvokeEnvironment(EnvironmentHandler& handler) {
 
 }  // namespace
 }  // namespace platform
-
-void core::OnRenderProcessExited(backend::ViewId view) {
-  platform::PostProcessFailed(view, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-}
-
-void core::OnBrowserProcessExited() {
-  for (const auto& entry : platform::ViewObjects()) {
-    platform::PostProcessFailed(entry.first,
-                                COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
-  }
-}
 
 HRESULT GetAvailableCoreWebView2BrowserVersionString(PCWSTR, LPWSTR* versionInfo) {
   if (versionInfo == nullptr) return E_POINTER;

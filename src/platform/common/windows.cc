@@ -154,6 +154,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   if (found == platform::Table().classes.end()) return nullptr;
   HWND hWnd = platform::MakeWindow(found->second, windowName, width, height);
   if (hWnd == nullptr) return nullptr;
+  platform::RememberStyle(hWnd, style);
   if (SendMessageW(hWnd, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(hWnd);
     return nullptr;
@@ -170,6 +171,7 @@ BOOL WINAPI DestroyWindow(HWND hWnd) {
   record->destroying = true;
   backend::WindowId window = record->backendId;
   SendMessageW(hWnd, WM_DESTROY, 0, 0);
+  platform::ForgetFrameAndTimers(hWnd);
   backend::DestroyTopLevel(window);
   platform::Table().windows.erase(reinterpret_cast<std::uintptr_t>(hWnd));
   return TRUE;

@@ -1,6 +1,8 @@
 // Browser keys of the gtk backend's web views. WebKit first hands every key to the page and
 // gives back the ones the page left alone; only those reach the handler here, connected
-// after WebKit's own, so a page that prevents a key's default keeps the key.
+// after WebKit's own, so a page that prevents a key's default keeps the key. Alt+Left and
+// Alt+Right never come back from WebKit, so a script in the page goes through its history
+// when nothing prevented them.
 #include "platform/gtk/browser_keys.h"
 
 #include <gtk/gtk.h>
@@ -14,6 +16,23 @@
 
 namespace gtk_backend {
 namespace {
+
+// Listens first (capture, on the window) and acts once the dispatch is over, when every
+// listener of the page has had the key.
+constexpr char kHistoryKeysScript[] = R"JS(addEventListener('keydown', function (event) {
+  if (!event.isTrusted || !event.altKey || event.ctrlKey || event.shiftKey || event.metaKey) return;
+  var step = event.key === 'ArrowLeft' ? -1 : event.key === 'ArrowRight' ? 1 : 0;
+  if (step === 0) return;
+  setTimeout(function () { if (!event.defaultPrevented) history.go(step); }, 0);
+}, true);)JS";
+
+void AddHistoryKeys(WebKitWebView* view) {
+  WebKitUserScript* script =
+      webkit_user_script_new(kHistoryKeysScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+  webkit_user_script_unref(script);
+}
 
 constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                  1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
@@ -46,12 +65,6 @@ void Perform(WebKitWebView* view, BrowserKey key) {
       return Zoom(view, -1);
     case BrowserKey::ZoomReset:
       return Zoom(view, 0);
-    case BrowserKey::Back:
-      webkit_web_view_go_back(view);
-      return;
-    case BrowserKey::Forward:
-      webkit_web_view_go_forward(view);
-      return;
     case BrowserKey::Inspector:
       return ShowInspector(view);
     case BrowserKey::Print:
@@ -105,10 +118,6 @@ BrowserKey BrowserKeyFor(guint keyval, GdkModifierType state) {
     case GDK_KEY_0:
     case GDK_KEY_KP_0:
       return ctrl ? BrowserKey::ZoomReset : BrowserKey::None;
-    case GDK_KEY_Left:
-      return mods == GDK_MOD1_MASK ? BrowserKey::Back : BrowserKey::None;
-    case GDK_KEY_Right:
-      return mods == GDK_MOD1_MASK ? BrowserKey::Forward : BrowserKey::None;
     case GDK_KEY_F12:
       return mods == 0 ? BrowserKey::Inspector : BrowserKey::None;
     case GDK_KEY_i:
@@ -134,6 +143,7 @@ double NextZoomStep(double zoom, int direction) {
 
 void AddBrowserKeys(WebKitWebView* view) {
   EnableInspector(view);
+  AddHistoryKeys(view);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyLeftByPage), nullptr);
   g_signal_connect(view, "scroll-event", G_CALLBACK(OnScroll), nullptr);
 }

@@ -14,8 +14,6 @@ enum class BrowserKey {
   ZoomIn,
   ZoomOut,
   ZoomReset,
-  Back,
-  Forward,
   Inspector,
   Print
 };
@@ -27,8 +25,9 @@ BrowserKey BrowserKeyFor(guint keyval, GdkModifierType state);
 // steps browsers offer (25% to 500%); at either end the end itself.
 double NextZoomStep(double zoom, int direction);
 
-// Gives the view the keys above, Ctrl+wheel zoom and the inspector. The zoom stays with
-// the view (so with its window) for the view's life.
+// Gives the view the keys above, Ctrl+wheel zoom, the inspector, and Alt+Left and
+// Alt+Right through the page's history (a script in the page: WebKit keeps those keys). The zoom
+// stays with the view (so with its window) for the view's life.
 void AddBrowserKeys(WebKitWebView* view);
 
 }  // namespace gtk_backend

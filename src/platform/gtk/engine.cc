@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/common/no_destructor.h"
@@ -12,12 +13,13 @@
 namespace gtk_backend {
 namespace {
 
-// What the early start leaves for the first requests. Never destroyed: the context and a
-// view still unclaimed go with the process.
+// What the early start leaves for the first requests. Never destroyed: the context, a
+// view still unclaimed and the views let go go with the process.
 struct Engine {
   WebKitWebContext* context = nullptr;
   WebKitWebView* spareView = nullptr;  // made ahead, ours until NewWebView hands it out
   WebKitUserContentManager* spareContent = nullptr;
+  std::vector<WebKitWebView*> letGo;
 };
 
 Engine& TheEngine() {
@@ -82,6 +84,8 @@ WebKitWebView* NewWebView(WebKitUserContentManager** content) {
   return view;
 }
 
+void KeepUntilExit(WebKitWebView* view) { TheEngine().letGo.push_back(view); }
+
 }  // namespace gtk_backend
 
 namespace backend {
@@ -90,6 +94,40 @@ void StartEarly() {
   if (!Init() || gtk_backend::StartEngine() == nullptr) return;
   gtk_backend::Engine& engine = gtk_backend::TheEngine();
   engine.spareView = gtk_backend::MakeWebView(&engine.spareContent);
+}
+
+// A page's last storage writes (in pagehide or unload) go from its web process to the
+// network process, which writes them out when this process goes, but only those it has
+// received by then. A request of ours to the same storage, answered after them, makes sure
+// they arrived. Bounded: a network process that does not answer does not hold the exit.
+void FinishBeforeExit() {
+  WebKitWebContext* context = gtk_backend::TheEngine().context;
+  if (context == nullptr) return;
+  constexpr guint kBoundMs = 2000;
+  bool over = false;  // answered, or the bound passed
+  webkit_website_data_manager_fetch(
+      webkit_web_context_get_website_data_manager(context),
+      static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_LOCAL_STORAGE |
+                                          WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES),
+      nullptr,
+      [](GObject* manager, GAsyncResult* result, gpointer done) {
+        GList* data = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager),
+                                                               result, nullptr);
+        g_list_free_full(data, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+        *static_cast<bool*>(done) = true;
+      },
+      &over);
+  guint bound = g_timeout_add(
+      kBoundMs,
+      [](gpointer done) {
+        *static_cast<bool*>(done) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &over);
+  while (!over) g_main_context_iteration(nullptr, TRUE);
+  // Gone already when the bound ended the wait; nothing of ours runs after this.
+  GSource* left = g_main_context_find_source_by_id(nullptr, bound);
+  if (left != nullptr) g_source_destroy(left);
 }
 
 }  // namespace backend

@@ -16,4 +16,10 @@ WebKitWebContext* StartEngine();
 // StartEngine() to have returned a context and the display to be open.
 WebKitWebView* NewWebView(WebKitUserContentManager** content);
 
+// Takes over the caller's reference to a view the program let go (its widget destroyed
+// already) and keeps it until the process ends: WebKit 2.50 runs a task of its own for a
+// view that was full screen once, and crashes when the view was finalized before the loop
+// runs that task (as FinishBeforeExit's loop does).
+void KeepUntilExit(WebKitWebView* view);
+
 }  // namespace gtk_backend

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <map>
 
 #include "platform/backend.h"
 #include "platform/gtk/top_levels.h"
@@ -13,6 +14,13 @@ namespace {
 
 enum class Display { Unknown, Open, Missing };
 Display display = Display::Unknown;
+
+std::map<int, guint> timers;  // GLib sources by the core's key
+
+gboolean OnTimer(gpointer key) {
+  core::OnTimerElapsed(GPOINTER_TO_INT(key));
+  return G_SOURCE_CONTINUE;
+}
 
 }  // namespace
 }  // namespace gtk_backend
@@ -33,6 +41,19 @@ bool Init() {
 
 void WaitForEvents() {
   while (!core::HasQueuedMessage()) g_main_context_iteration(nullptr, TRUE);
+}
+
+void StartTimer(int key, unsigned milliseconds) {
+  StopTimer(key);
+  gtk_backend::timers[key] =
+      g_timeout_add(milliseconds, gtk_backend::OnTimer, GINT_TO_POINTER(key));
+}
+
+void StopTimer(int key) {
+  auto found = gtk_backend::timers.find(key);
+  if (found == gtk_backend::timers.end()) return;
+  g_source_remove(found->second);
+  gtk_backend::timers.erase(found);
 }
 
 void ShowMessageBox(WindowId owner, const std::wstring& text, const std::wstring& caption) {

@@ -11,6 +11,7 @@
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/browser_defaults.h"
 #include "platform/gtk/engine.h"
+#include "platform/gtk/page_events.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
 
@@ -57,9 +58,14 @@ View* Find(backend::ViewId id) {
 
 bool environmentReady = false;  // the engine's context holds the view defaults; views may be made
 
-// Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog.
-gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
-  return static_cast<View*>(data)->defaultScriptDialogs ? FALSE : TRUE;
+// Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog. beforeunload
+// asks through our own dialog, whose answer the layer must know.
+gboolean OnScriptDialog(WebKitWebView* webView, WebKitScriptDialog* dialog, gpointer data) {
+  if (!static_cast<View*>(data)->defaultScriptDialogs) return TRUE;
+  if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    return gtk_backend::AskBeforeUnload(webView, dialog);
+  }
+  return FALSE;
 }
 
 // The page's process ended: WebView2 hosts hear of it as ProcessFailed.
@@ -117,11 +123,12 @@ ViewId CreateWebView(WindowId parent) {
   g_signal_connect(view->webView, "web-process-terminated",
                    G_CALLBACK(gtk_backend::OnWebProcessTerminated), view);
   gtk_backend::AddViewDefaults(view->webView);
+  ViewId id = nextId++;
+  view->id = id;
+  gtk_backend::WatchPageEvents(view->webView, id);
   gtk_container_add(GTK_CONTAINER(box), GTK_WIDGET(view->webView));
   // As in WebView2, the view does not take the focus by itself: the program moves it there.
   gtk_widget_show(GTK_WIDGET(view->webView));
-  ViewId id = nextId++;
-  view->id = id;
   gtk_backend::Views()[id] = view;
   SetScriptEnabled(id, kNewViewSettings.script);
   SetDefaultScriptDialogsEnabled(id, kNewViewSettings.defaultScriptDialogs);
@@ -163,7 +170,18 @@ void SetWebMessageEnabled(ViewId id, bool enabled) {
 void Navigate(ViewId id, const std::wstring& url) {
   View* view = gtk_backend::Find(id);
   if (view == nullptr) return;
+  gtk_backend::NoteHostNavigation(view->webView);
   webkit_web_view_load_uri(view->webView, gtk_backend::ToUtf8(url).c_str());
+}
+
+void AddDocumentScript(ViewId id, const std::wstring& script) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  WebKitUserScript* added = webkit_user_script_new(
+      gtk_backend::ToUtf8(script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(view->content, added);
+  webkit_user_script_unref(added);
 }
 
 void SetWebViewVisible(ViewId id, bool visible) {
@@ -194,12 +212,13 @@ void DestroyWebView(ViewId id) {
   if (view == nullptr) return;
   gtk_backend::Views().erase(id);
   g_signal_handlers_disconnect_by_data(view->webView, view);
+  gtk_backend::StopPageEvents(view->webView);
   g_signal_handlers_disconnect_by_data(view->content, view);
   // Still in its window unless the window went first, which already destroyed the widget.
   if (gtk_widget_get_parent(GTK_WIDGET(view->webView)) != nullptr) {
     gtk_widget_destroy(GTK_WIDGET(view->webView));
   }
-  g_object_unref(view->webView);
+  gtk_backend::KeepUntilExit(view->webView);
   g_object_unref(view->content);
   if (view->webViewScript != nullptr) webkit_user_script_unref(view->webViewScript);
   delete view;

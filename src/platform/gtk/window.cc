@@ -222,6 +222,30 @@ void DestroyTopLevel(WindowId window) {
   delete top;
 }
 
+Rect MonitorRect(WindowId window) {
+  TopLevel* top = Find(window);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* gdkWindow = top != nullptr ? gtk_widget_get_window(top->window) : nullptr;
+  GdkMonitor* monitor = gdkWindow != nullptr ? gdk_display_get_monitor_at_window(display, gdkWindow)
+                                             : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return Rect{};
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
+// The window manager keeps the size, place and maximised state for the way back.
+void SetFullScreen(WindowId window, bool fullScreen) {
+  TopLevel* top = Find(window);
+  if (top == nullptr) return;
+  if (fullScreen) {
+    gtk_window_fullscreen(GTK_WINDOW(top->window));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(top->window));
+  }
+}
+
 Rect ClientRect(WindowId window) {
   TopLevel* top = Find(window);
   return top == nullptr ? Rect{} : gtk_backend::CurrentClientRect(*top);

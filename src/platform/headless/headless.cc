@@ -26,6 +26,9 @@ struct WindowState {
   bool minimised = false;
   bool maximised = false;
   bool visible = false;
+  bool fullScreen = false;  // covers the screen without frame
+  int fullScreenWidth = 0;  // the outer size before full screen
+  int fullScreenHeight = 0;
 };
 
 struct Trigger {
@@ -43,7 +46,8 @@ struct State {
   bool userClosed = false;
   std::vector<Trigger> triggers;
   std::deque<std::function<void()>> idle;
-  Recorder recorder;  // the core's observer from Start on
+  std::map<int, unsigned> timers;  // running timers by key, with their interval
+  Recorder recorder;               // the core's observer from Start on
 };
 
 // Never destroyed: objects released during static destruction are still recorded.
@@ -141,7 +145,42 @@ int InnerSize(int outer, int frame) {
   return static_cast<int>(std::max<long long>(0, static_cast<long long>(outer) - frame));
 }
 
+// No time passes in the headless platform: the timer due first is the one with the
+// shortest interval (the first started among equals).
+void ElapseShortestTimer() {
+  auto shortest = S().timers.begin();
+  for (auto it = S().timers.begin(); it != S().timers.end(); ++it) {
+    if (it->second < shortest->second) shortest = it;
+  }
+  int key = shortest->first;
+  S().recorder.Add("backend TimerElapsed " + std::to_string(key));
+  core::OnTimerElapsed(key);
+}
+
+backend::ViewId LastView() { return S().views.empty() ? 0 : S().views.rbegin()->first; }
+
 }  // namespace
+
+void PageNavigationStarts(std::uint64_t navigationId) {
+  S().recorder.Add("page navigation " + std::to_string(navigationId) + " starts");
+  core::OnNavigationStarting(LastView(), navigationId);
+}
+
+void PageNavigationEnds(std::uint64_t navigationId, core::NavigationEnd end) {
+  S().recorder.Add("page navigation " + std::to_string(navigationId) + " ends " +
+                   std::to_string(static_cast<int>(end)));
+  core::OnNavigationCompleted(LastView(), navigationId, end);
+}
+
+void PageCallsWindowClose() {
+  S().recorder.Add("page window.close()");
+  core::OnViewCloseRequested(LastView());
+}
+
+void PageFullScreen(bool on) {
+  S().recorder.Add(std::string("page full screen ") + (on ? "on" : "off"));
+  core::OnFullScreenElementChanged(LastView(), on);
+}
 
 void Start(const Setup& setup, int logFd) {
   S() = State();
@@ -223,8 +262,9 @@ namespace backend {
 using headless::Record;
 using headless::S;
 
-// Nothing to start ahead: the tests' programs enter through WinMain directly.
+// Nothing to start ahead or finish: the tests' programs enter through WinMain directly.
 void StartEarly() {}
+void FinishBeforeExit() {}
 
 bool Init() {
   Record(std::string("Init -> ") + (S().setup.display ? "display" : "no display"));
@@ -272,6 +312,11 @@ Rect ClientRect(WindowId window) {
   Rect rect;
   auto found = S().windows.find(window);
   if (found == S().windows.end() || found->second.minimised) return rect;
+  if (found->second.fullScreen) {
+    rect.right = headless::kScreenWidth;
+    rect.bottom = headless::kScreenHeight;
+    return rect;
+  }
   rect.right = headless::InnerSize(found->second.outerWidth, 2 * headless::kFrameWidth);
   rect.bottom = headless::InnerSize(found->second.outerHeight,
                                     headless::kFrameWidth + headless::kCaptionHeight);
@@ -285,6 +330,8 @@ void WaitForEvents() {
       std::function<void()> action = std::move(S().idle.front());
       S().idle.pop_front();
       action();
+    } else if (!S().timers.empty()) {
+      headless::ElapseShortestTimer();
     } else if (!S().userClosed && headless::MainWindow() != nullptr) {
       S().userClosed = true;
       headless::Close();
@@ -338,6 +385,43 @@ void SetWebMessageEnabled(ViewId view, bool enabled) {
 
 void Navigate(ViewId view, const std::wstring& url) {
   Record("Navigate " + std::to_string(view) + " " + headless::LogText(url));
+}
+
+void StartTimer(int key, unsigned milliseconds) {
+  S().timers[key] = milliseconds;
+  Record("StartTimer " + std::to_string(key) + " " + std::to_string(milliseconds));
+}
+
+void StopTimer(int key) {
+  S().timers.erase(key);
+  Record("StopTimer " + std::to_string(key));
+}
+
+Rect MonitorRect(WindowId) { return {0, 0, headless::kScreenWidth, headless::kScreenHeight}; }
+
+void SetFullScreen(WindowId window, bool fullScreen) {
+  auto found = S().windows.find(window);
+  if (found == S().windows.end()) return;
+  headless::WindowState* state = &found->second;
+  backend::Rect before = ClientRect(window);
+  if (fullScreen && !state->fullScreen) {
+    state->fullScreenWidth = state->outerWidth;
+    state->fullScreenHeight = state->outerHeight;
+    state->fullScreen = true;
+  } else if (!fullScreen && state->fullScreen) {
+    state->fullScreen = false;
+    headless::SetOuterSize(state, state->fullScreenWidth, state->fullScreenHeight);
+  }
+  Record(std::string("SetFullScreen ") + std::to_string(window) + (fullScreen ? " on" : " off"));
+  backend::Rect after = ClientRect(window);
+  if (before.right != after.right || before.bottom != after.bottom) {
+    core::OnWindowResized(window);
+  }
+}
+
+void AddDocumentScript(ViewId view, const std::wstring& script) {
+  Record("AddDocumentScript " + std::to_string(view) + " " + std::to_string(script.size()) +
+         " characters");
 }
 
 void SetWebViewVisible(ViewId view, bool visible) {

@@ -3,8 +3,11 @@
 #ifndef QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_
 #define QUELVANE_PLATFORM_HEADLESS_HEADLESS_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/backend.h"
 
 namespace headless {
 
@@ -47,6 +50,13 @@ void Deactivate();        // another window becomes the active one
 // the browser's own process does (every view is told).
 void EndRenderProcess();
 void EndBrowserProcess();
+
+// The page in the most recently made view: its navigations, window.close() and full screen,
+// each raised to the program's handlers from the message loop.
+void PageNavigationStarts(std::uint64_t navigationId);
+void PageNavigationEnds(std::uint64_t navigationId, core::NavigationEnd end);
+void PageCallsWindowClose();
+void PageFullScreen(bool on);
 
 // The frame the headless platform draws around a client area.
 constexpr int kFrameWidth = 8;      // left, right and bottom

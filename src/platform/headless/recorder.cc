@@ -59,8 +59,9 @@ std::string RectText(const RECT& rect) {
          std::to_string(rect.right) + "," + std::to_string(rect.bottom);
 }
 
-// "completion" for the layer's own message, else its number.
+// "completion" for the layer's own message, the name of a timer's, else its number.
 std::string MessageName(UINT message) {
+  if (message == WM_TIMER) return "WM_TIMER";
   return message == platform::kCompletionMessage ? "completion" : std::to_string(message);
 }
 
@@ -227,7 +228,7 @@ void Recorder::OnPutBounds(const RECT& bounds) { Add("put_Bounds " + RectText(bo
 
 void Recorder::OnNavigate(LPCWSTR uri) { Add("Navigate " + LogText(uri)); }
 
-void Recorder::OnCall(const char* name) { Add(name); }
+void Recorder::OnCall(const char* line) { Add(line); }
 
 void Recorder::OnMoveFocus(int reason) { Add("MoveFocus " + std::to_string(reason)); }
 
@@ -240,11 +241,6 @@ void Recorder::OnAddProcessFailed(bool handler, std::int64_t token) {
 
 void Recorder::OnRemoveProcessFailed(std::int64_t token, bool found) {
   Add("remove_ProcessFailed token " + std::to_string(token) + (found ? "" : " -> unknown"));
-}
-
-void Recorder::OnProcessFailedRaised(int kind, int handlers) {
-  Add("ProcessFailed kind " + std::to_string(kind) + " to " + std::to_string(handlers) +
-      " handler(s)");
 }
 
 }  // namespace headless

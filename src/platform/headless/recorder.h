@@ -55,12 +55,11 @@ class Recorder final : public platform::CallObserver {
   void OnPut(const char* property, BOOL value) override;
   void OnPutBounds(const RECT& bounds) override;
   void OnNavigate(LPCWSTR uri) override;
-  void OnCall(const char* name) override;
+  void OnCall(const char* line) override;
   void OnMoveFocus(int reason) override;
   void OnCoInitializeEx(DWORD coInit) override;
   void OnAddProcessFailed(bool handler, std::int64_t token) override;
   void OnRemoveProcessFailed(std::int64_t token, bool found) override;
-  void OnProcessFailedRaised(int kind, int handlers) override;
 
  private:
   bool on = false;

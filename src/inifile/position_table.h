@@ -122,7 +122,7 @@ class PositionFiller {
 
  private:
   template <typename TextAt>
-  void StoreWaiting(size_t count, TextAt textAt);
+  void StoreWaiting(TextAt textAt);
 
   PositionTable* table = nullptr;
   bool complete = true;
@@ -141,7 +141,7 @@ void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt
     return;
   }
   table->Prefetch(hash);
-  if (waiting == kAhead) StoreWaiting(kAhead, textAt);
+  if (waiting == kAhead) StoreWaiting(textAt);
   waitingHash[waiting] = hash;
   waitingPosition[waiting] = position;
   ++waiting;
@@ -149,25 +149,21 @@ void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt
 
 template <typename TextAt>
 bool PositionFiller::Finish(TextAt textAt) {
-  StoreWaiting(waiting, textAt);
+  StoreWaiting(textAt);
   table = nullptr;
   return complete;
 }
 
-// Stores the first `stored` waiting texts and moves the rest to the front.
+// Stores every waiting text.
 template <typename TextAt>
-void PositionFiller::StoreWaiting(size_t stored, TextAt textAt) {
-  for (size_t i = 0; i < stored; ++i) {
+void PositionFiller::StoreWaiting(TextAt textAt) {
+  for (size_t i = 0; i < waiting; ++i) {
     uint32_t position = waitingPosition[i];
     // The text is read only for a stored position whose tag matches, which is rare.
     auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };
     if (!table->Insert(waitingHash[i], position, sameText)) complete = false;
   }
-  for (size_t i = stored; i < waiting; ++i) {
-    waitingHash[i - stored] = waitingHash[i];
-    waitingPosition[i - stored] = waitingPosition[i];
-  }
-  waiting -= stored;
+  waiting = 0;
 }
 
 }  // namespace inifile

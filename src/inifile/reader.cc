@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "inifile/ini_file.h"
-#include "inifile/lookup_index.h"
+#include "inifile/messages.h"
 #include "inifile/native_path.h"
-#include "inifile/prefault.h"
+#include "inifile/section_list.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -64,12 +64,6 @@ bool CanBeReadTwice(std::FILE* file) {
 #endif
 }
 
-// Room for the counted entries, faulted in at once when large.
-void ReserveEntries(std::vector<IniItem>* items, size_t count) {
-  items->reserve(count);
-  PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
-}
-
 // A UTF-8 byte-order mark before the first line is skipped, and remembered so that a save
 // writes it back; UTF-16 text is refused by its mark, since its lines would read as bytes.
 int TakeByteOrderMark(std::string_view* firstLine, bool* utf8Mark, std::string* errMsg) {
@@ -83,8 +77,8 @@ int TakeByteOrderMark(std::string_view* firstLine, bool* utf8Mark, std::string* 
                          : start == "\xFE\xFF" ? "UTF-16BE"
                                                : nullptr;
   if (encoding == nullptr) return Ok;
-  *errMsg = std::string("parse line failed:the file is ") + encoding + " text; save it as UTF-8";
-  return MalformedLine;
+  return MalformedLineFailure(std::string("the file is ") + encoding + " text; save it as UTF-8",
+                              errMsg);
 }
 
 std::string_view WithoutLeadingSpace(std::string_view text) {
@@ -163,15 +157,9 @@ int IniFile::Load(const std::string& path) {
   std::FILE* file = OpenForReading(path);
   if (file == nullptr) {
     // POSIX opens a folder and fails reading it; Windows refuses to open it. Both are 10.
-    if (IsFolder(path)) {
-      errMsg = "read " + path + " file failed";
-      return ReadFailed;
-    }
-    errMsg = "open " + path + " file failed";
-    return OpenFailed;
+    return IsFolder(path) ? ReadFailure(path, &errMsg) : OpenFailure(path, &errMsg);
   }
-  sections.push_back(std::make_unique<IniSection>());
-  index->SectionInserted(0);
+  sections->Insert(0, std::make_unique<IniSection>());
   int code = Reader(this).ReadLines(file);
   std::fclose(file);
   return code;
@@ -181,15 +169,9 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
   // Only a regular file is counted first; pipes and devices are read once.
   if (CanBeReadTwice(file)) {
     entryCounts = CountEntries(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) {
-      doc->errMsg = "read " + doc->filePath + " file failed";
-      return ReadFailed;
-    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) return ReadFailure(doc->filePath, &doc->errMsg);
   }
-  if (!entryCounts.empty()) {
-    ReserveEntries(&doc->sections.front()->items, entryCounts[0]);
-    doc->index->StartLoading(0, entryCounts[0]);
-  }
+  if (!entryCounts.empty()) doc->sections->StartLoading(0, entryCounts[0]);
   bool readFailed = false;
   bool firstLine = true;
   int code = ForEachLine(file, block.get(), &readFailed, [this, &firstLine](std::string_view line) {
@@ -200,11 +182,8 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     }
     return ParseLine(line);
   });
-  doc->index->FinishLoading();
-  if (code == Ok && readFailed) {
-    doc->errMsg = "read " + doc->filePath + " file failed";
-    return ReadFailed;
-  }
+  doc->sections->FinishLoading();
+  if (code == Ok && readFailed) return ReadFailure(doc->filePath, &doc->errMsg);
   return code;
 }
 
@@ -254,46 +233,29 @@ int IniFile::Reader::ParseLine(std::string_view line) {
 
 int IniFile::Reader::ParseSectionLine(std::string_view content, std::string_view rightComment) {
   size_t close = content.find(']');
-  if (close == std::string_view::npos) {
-    doc->errMsg = "no matched ] found";
-    return NoClosingBracket;
-  }
-  if (close == 1) {
-    doc->errMsg = "section name is empty";
-    return EmptySectionName;
-  }
+  if (close == std::string_view::npos) return NoClosingBracketFailure(&doc->errMsg);
+  if (close == 1) return EmptySectionNameFailure(&doc->errMsg);
   std::string name(Trimmed(content.substr(1, close - 1)));
+  SectionList& sections = *doc->sections;
   size_t existing;
-  if (doc->index->FindSection(name, &existing)) {
-    doc->errMsg = "section " + name + " already exist";
-    return DuplicateSection;
-  }
-  doc->index->FinishLoading();
+  if (sections.Find(name, &existing)) return DuplicateSectionFailure(name, &doc->errMsg);
+  sections.FinishLoading();
   auto section = std::make_unique<IniSection>();
   section->name = std::move(name);
   section->comment = pendingComment;
   section->rightComment = rightComment;
-  current = doc->sections.size();
-  size_t expected = current < entryCounts.size() ? entryCounts[current] : 0;
-  ReserveEntries(&section->items, expected);
-  doc->sections.push_back(std::move(section));
-  doc->index->SectionInserted(current);
-  doc->index->StartLoading(current, expected);
+  current = sections.size();
+  sections.Insert(current, std::move(section));
+  sections.StartLoading(current, current < entryCounts.size() ? entryCounts[current] : 0);
   return Ok;
 }
 
 int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view rightComment) {
   std::string_view key, value;
-  if (!SplitKeyValue(content, &key, &value)) {
-    doc->errMsg = "parse line failed:";
-    doc->errMsg.append(content);
-    return MalformedLine;
-  }
+  if (!SplitKeyValue(content, &key, &value)) return MalformedLineFailure(content, &doc->errMsg);
   // The comment is copied, not moved: the copy is no larger than its text, and the pending
   // buffer is kept for the next comment.
-  doc->sections[current]->items.emplace_back(
-      ParsedEntry{key, value, rightComment, &pendingComment});
-  doc->index->ItemAppended(current);
+  doc->sections->AppendItem(current, ParsedEntry{key, value, rightComment, &pendingComment});
   return Ok;
 }
 

@@ -57,6 +57,13 @@ void StripTrailingChar(std::string* text, char c);
 // the name and, in it, the first entry with the key. A failing operation returns its code
 // and replaces the text that GetErrMsg gives; no success clears that text. Outputs are
 // caller-owned objects; "untouched" below means that the operation does not write them.
+//
+// Threads: a document is used by one thread at a time, its const operations included: the
+// const lookups (FindSection, HasSection, HasKey) build the lookup index on first use, so two
+// threads reading one document at once need a lock of their own. Distinct documents share
+// nothing. The const operations are the pure queries: FindSection (const), GetErrMsg,
+// HasSection, HasKey, GetSectionCount, GetSectionNames, Print. The getters are not const:
+// a failing one stores its message.
 class IniFile {
  public:
   // An empty document: no sections, no path, the comment delimiter "#".

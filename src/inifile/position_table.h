@@ -122,7 +122,7 @@ class PositionFiller {
 
  private:
   template <typename TextAt>
-  void StoreWaiting(TextAt textAt);
+  void StoreWaiting(size_t count, TextAt textAt);
 
   PositionTable* table = nullptr;
   bool complete = true;
@@ -141,7 +141,7 @@ void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt
     return;
   }
   table->Prefetch(hash);
-  if (waiting == kAhead) StoreWaiting(textAt);
+  if (waiting == kAhead) StoreWaiting(kAhead, textAt);
   waitingHash[waiting] = hash;
   waitingPosition[waiting] = position;
   ++waiting;
@@ -149,15 +149,16 @@ void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt
 
 template <typename TextAt>
 bool PositionFiller::Finish(TextAt textAt) {
-  StoreWaiting(textAt);
+  StoreWaiting(waiting, textAt);
   table = nullptr;
   return complete;
 }
 
-// Stores every waiting text.
+// Stores the waiting texts, all `count` of them: the callers pass the queue's length, as a
+// constant when it is full, which the compiler's loop can use.
 template <typename TextAt>
-void PositionFiller::StoreWaiting(TextAt textAt) {
-  for (size_t i = 0; i < waiting; ++i) {
+void PositionFiller::StoreWaiting(size_t count, TextAt textAt) {
+  for (size_t i = 0; i < count; ++i) {
     uint32_t position = waitingPosition[i];
     // The text is read only for a stored position whose tag matches, which is rare.
     auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };

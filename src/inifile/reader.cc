@@ -112,6 +112,7 @@ struct IniFile::Reader {
 
   explicit Reader(IniFile* doc)
       : doc(doc),
+        sections(doc->sections.get()),
         delimiter(doc->commentDelimiter),
         delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
 
@@ -141,6 +142,7 @@ struct IniFile::Reader {
   }
 
   IniFile* doc;
+  SectionList* const sections;       // the document's, held here to save a step on every entry
   const std::string_view delimiter;  // the document's, which no step of a load changes
   const bool delimiterEndsInSpace;
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
@@ -171,7 +173,7 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     entryCounts = CountEntries(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return ReadFailure(doc->filePath, &doc->errMsg);
   }
-  if (!entryCounts.empty()) doc->sections->StartLoading(0, entryCounts[0]);
+  if (!entryCounts.empty()) sections->StartLoading(0, entryCounts[0]);
   bool readFailed = false;
   bool firstLine = true;
   int code = ForEachLine(file, block.get(), &readFailed, [this, &firstLine](std::string_view line) {
@@ -182,7 +184,7 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     }
     return ParseLine(line);
   });
-  doc->sections->FinishLoading();
+  sections->FinishLoading();
   if (code == Ok && readFailed) return ReadFailure(doc->filePath, &doc->errMsg);
   return code;
 }
@@ -236,17 +238,16 @@ int IniFile::Reader::ParseSectionLine(std::string_view content, std::string_view
   if (close == std::string_view::npos) return NoClosingBracketFailure(&doc->errMsg);
   if (close == 1) return EmptySectionNameFailure(&doc->errMsg);
   std::string name(Trimmed(content.substr(1, close - 1)));
-  SectionList& sections = *doc->sections;
   size_t existing;
-  if (sections.Find(name, &existing)) return DuplicateSectionFailure(name, &doc->errMsg);
-  sections.FinishLoading();
+  if (sections->Find(name, &existing)) return DuplicateSectionFailure(name, &doc->errMsg);
+  sections->FinishLoading();
   auto section = std::make_unique<IniSection>();
   section->name = std::move(name);
   section->comment = pendingComment;
   section->rightComment = rightComment;
-  current = sections.size();
-  sections.Insert(current, std::move(section));
-  sections.StartLoading(current, current < entryCounts.size() ? entryCounts[current] : 0);
+  current = sections->size();
+  sections->Insert(current, std::move(section));
+  sections->StartLoading(current, current < entryCounts.size() ? entryCounts[current] : 0);
   return Ok;
 }
 
@@ -255,7 +256,7 @@ int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view r
   if (!SplitKeyValue(content, &key, &value)) return MalformedLineFailure(content, &doc->errMsg);
   // The comment is copied, not moved: the copy is no larger than its text, and the pending
   // buffer is kept for the next comment.
-  doc->sections->AppendItem(current, ParsedEntry{key, value, rightComment, &pendingComment});
+  sections->AppendItem(current, ParsedEntry{key, value, rightComment, &pendingComment});
   return Ok;
 }
 

@@ -89,8 +89,10 @@ class SectionList {
   void FinishLoading() { index.FinishLoading(); }
 
  private:
-  SectionVector sections;
+  // First, at the owner's own address, which saves a step on every lookup; it keeps only
+  // the list's address until the list is built.
   mutable LookupIndex index;  // built lazily by the const lookups
+  SectionVector sections;
 };
 
 }  // namespace inifile

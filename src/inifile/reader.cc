@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inifile/ini_file.h"
+#include "inifile/line_rules.h"
 #include "inifile/messages.h"
 #include "inifile/native_path.h"
 #include "inifile/section_list.h"
@@ -117,9 +118,9 @@ struct IniFile::Reader {
         delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
 
   int ReadLines(std::FILE* file);
-  // The kind of a line without white space in front, for both passes: a header or an entry
-  // has a content part that begins with the line's first byte, since the line does not begin
-  // with the delimiter. Only the end of a comment line can matter, to a delimiter that ends
+  // The kind of a line without white space in front, for the counting pass, as ReadLine
+  // tells it (line_rules.h): a header or an entry has a content part that begins with the
+  // line's first byte, since the line does not begin with the delimiter. Only the end of a comment line can matter, to a delimiter that ends
   // in white space; other lines are told apart by their first bytes.
   LineKind KindOf(std::string_view line) const {
     if (line.empty()) return LineKind::Blank;
@@ -128,18 +129,11 @@ struct IniFile::Reader {
   }
   std::vector<size_t> CountEntries(std::FILE* file) const;
   int ParseLine(std::string_view line);
-  int ParseSectionLine(std::string_view content, std::string_view rightComment);
-  int ParseEntryLine(std::string_view content, std::string_view rightComment);
-  static bool SplitKeyValue(std::string_view content, std::string_view* key,
-                            std::string_view* value);
-  static bool SplitAtFirst(std::string_view text, std::string_view separator,
-                           std::string_view* left, std::string_view* right);
-  // Asked of every line, in both passes, so defined here to be inlined.
-  bool IsFullLineComment(std::string_view line) const { return HasPrefix(line, delimiter); }
-  static bool HasPrefix(std::string_view text, std::string_view prefix) {
-    if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-  }
+  int Refuse(const LineReading& read);
+  int AddSection(std::string_view name, std::string_view rightComment);
+  void AddEntry(std::string_view key, std::string_view value, std::string_view rightComment);
+  // Asked of every line of the first pass, so defined here to be inlined.
+  bool IsFullLineComment(std::string_view line) const { return lines::HasPrefix(line, delimiter); }
 
   IniFile* doc;
   SectionList* const sections;       // the document's, held here to save a step on every entry
@@ -213,36 +207,44 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   return counts;
 }
 
+// By the line rules that the save's check reads written lines with (line_rules.h).
 int IniFile::Reader::ParseLine(std::string_view line) {
-  line = Trimmed(line);
-  LineKind kind = KindOf(line);
-  if (kind == LineKind::Blank) {
-    pendingComment.push_back('\n');
-    return Ok;
+  LineReading read = ReadLine(line, delimiter);
+  int code = Ok;
+  switch (read.kind) {
+    case LineReading::kBlank:
+      pendingComment.push_back('\n');
+      return Ok;
+    case LineReading::kComment:
+      pendingComment.append(read.line);
+      pendingComment.push_back('\n');
+      return Ok;
+    case LineReading::kHeader:
+      code = AddSection(read.name, read.rightComment);
+      break;
+    case LineReading::kEntry:
+      AddEntry(read.name, read.value, read.rightComment);
+      break;
+    case LineReading::kUnreadable:
+      return Refuse(read);
   }
-  if (kind == LineKind::Comment) {
-    pendingComment.append(line);
-    pendingComment.push_back('\n');
-    return Ok;
-  }
-  std::string_view content, rightComment;
-  SplitAtFirst(line, delimiter, &content, &rightComment);
-  int code = kind == LineKind::Header ? ParseSectionLine(content, rightComment)
-                                      : ParseEntryLine(content, rightComment);
   if (code == Ok) pendingComment.clear();
   return code;
 }
 
-int IniFile::Reader::ParseSectionLine(std::string_view content, std::string_view rightComment) {
-  size_t close = content.find(']');
-  if (close == std::string_view::npos) return NoClosingBracketFailure(&doc->errMsg);
-  if (close == 1) return EmptySectionNameFailure(&doc->errMsg);
-  std::string name(Trimmed(content.substr(1, close - 1)));
+int IniFile::Reader::Refuse(const LineReading& read) {
+  if (read.fault == LineReading::kNoClosingBracket) return NoClosingBracketFailure(&doc->errMsg);
+  if (read.fault == LineReading::kEmptyName) return EmptySectionNameFailure(&doc->errMsg);
+  return MalformedLineFailure(read.content, &doc->errMsg);
+}
+
+int IniFile::Reader::AddSection(std::string_view name, std::string_view rightComment) {
+  std::string ownName(name);
   size_t existing;
-  if (sections->Find(name, &existing)) return DuplicateSectionFailure(name, &doc->errMsg);
+  if (sections->Find(ownName, &existing)) return DuplicateSectionFailure(ownName, &doc->errMsg);
   sections->FinishLoading();
   auto section = std::make_unique<IniSection>();
-  section->name = std::move(name);
+  section->name = std::move(ownName);
   section->comment = pendingComment;
   section->rightComment = rightComment;
   current = sections->size();
@@ -251,32 +253,11 @@ int IniFile::Reader::ParseSectionLine(std::string_view content, std::string_view
   return Ok;
 }
 
-int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view rightComment) {
-  std::string_view key, value;
-  if (!SplitKeyValue(content, &key, &value)) return MalformedLineFailure(content, &doc->errMsg);
-  // The comment is copied, not moved: the copy is no larger than its text, and the pending
-  // buffer is kept for the next comment.
+// The comment is copied, not moved: the copy is no larger than its text, and the pending
+// buffer is kept for the next comment.
+void IniFile::Reader::AddEntry(std::string_view key, std::string_view value,
+                               std::string_view rightComment) {
   sections->AppendItem(current, ParsedEntry{key, value, rightComment, &pendingComment});
-  return Ok;
-}
-
-bool IniFile::Reader::SplitKeyValue(std::string_view content, std::string_view* key,
-                                    std::string_view* value) {
-  return SplitAtFirst(content, "=", key, value);
-}
-
-bool IniFile::Reader::SplitAtFirst(std::string_view text, std::string_view separator,
-                                   std::string_view* left, std::string_view* right) {
-  size_t at = separator.size() == 1 ? text.find(separator.front()) : text.find(separator);
-  if (at == std::string_view::npos) {
-    *left = Trimmed(text);
-    *right = std::string_view();
-    return false;
-  }
-  size_t after = at + separator.size();
-  *left = Trimmed(std::string_view(text.data(), at));
-  *right = Trimmed(std::string_view(text.data() + after, text.size() - after));
-  return true;
 }
 
 }  // namespace inifile

@@ -120,8 +120,9 @@ struct IniFile::Reader {
   int ReadLines(std::FILE* file);
   // The kind of a line without white space in front, for the counting pass, as ReadLine
   // tells it (line_rules.h): a header or an entry has a content part that begins with the
-  // line's first byte, since the line does not begin with the delimiter. Only the end of a comment line can matter, to a delimiter that ends
-  // in white space; other lines are told apart by their first bytes.
+  // line's first byte, since the line does not begin with the delimiter. Only the end of a comment
+  // line can matter, to a delimiter that ends in white space; other lines are told apart by their
+  // first bytes.
   LineKind KindOf(std::string_view line) const {
     if (line.empty()) return LineKind::Blank;
     if (IsFullLineComment(line)) return LineKind::Comment;

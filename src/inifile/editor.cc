@@ -6,8 +6,9 @@
 #include <new>
 
 #include "inifile/ini_file.h"
-#include "inifile/lookup_index.h"
+#include "inifile/messages.h"
 #include "inifile/round_trip.h"
+#include "inifile/section_list.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -19,8 +20,7 @@ constexpr size_t kNumberTextLimit = 63;
 // A refused text changes nothing; the message names the field and the reason.
 int Refuse(const TextFault& fault, std::string* errMsg) {
   if (!fault) return Ok;
-  *errMsg = std::string("invalid text in ") + fault.field + ": " + fault.reason;
-  return InvalidText;
+  return InvalidTextFailure(InvalidTextIn(fault.field), fault.reason, errMsg);
 }
 
 // A whole formatted number is cut to the first kNumberTextLimit characters, as a
@@ -53,8 +53,8 @@ std::string DoubleText(double value) {
 int IniFile::SetValue(const std::string& section, const std::string& key, const std::string& value,
                       const std::string& comment) {
   size_t position;
-  bool found = index->FindSection(section, &position);
-  IniItem* item = found ? index->FindItem(position, key) : nullptr;
+  bool found = sections->Find(section, &position);
+  const IniItem* item = found ? sections->FindItem(position, key) : nullptr;
   std::string storedComment = comment.empty() ? comment : commentDelimiter + comment;
   TextFault fault = CheckOneLine(section, "section name");
   if (!fault && !found && !section.empty()) fault = CheckHeader(section, "", commentDelimiter);
@@ -67,23 +67,18 @@ int IniFile::SetValue(const std::string& section, const std::string& key, const 
 
   if (!found) {
     IniSection* created = new (std::nothrow) IniSection();
-    if (created == nullptr) {
-      errMsg = "no enough memory!";
-      return OutOfMemory;
-    }
+    if (created == nullptr) return NoMemory(&errMsg);
     created->name = section;
     // The unnamed section goes first, where a load puts it and a save writes no header.
-    position = section.empty() ? 0 : sections.size();
-    sections.insert(sections.begin() + position, std::unique_ptr<IniSection>(created));
-    index->SectionInserted(position);
+    position = section.empty() ? 0 : sections->size();
+    sections->Insert(position, std::unique_ptr<IniSection>(created));
   }
   if (item != nullptr) {
-    item->value = value;
-    item->comment = std::move(storedComment);
+    *sections->ItemValue(position, item) = value;
+    *sections->ItemComment(position, item, CommentField::kLines) = std::move(storedComment);
     return Ok;
   }
-  sections[position]->items.push_back(IniItem{key, value, std::move(storedComment), std::string()});
-  index->ItemAppended(position);
+  sections->AppendItem(position, IniItem{key, value, std::move(storedComment), std::string()});
   return Ok;
 }
 
@@ -113,8 +108,7 @@ int IniFile::SetComment(const std::string& section, const std::string& key,
                         : CheckCommentLines(comment, commentDelimiter, key.empty());
   if (int code = Refuse(fault, &errMsg)) return code;
   std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::comment, &IniItem::comment,
-                                "Not find the section ", &field);
+  int code = LocateComment(section, key, CommentField::kLines, kNoSectionToComment, &field);
   if (code == Ok) *field = comment;
   return code;
 }
@@ -127,13 +121,12 @@ int IniFile::SetRightComment(const std::string& section, const std::string& key,
   if (!fault && section.empty() && key.empty()) fault = CheckUnnamedSection("", rightComment);
   if (int code = Refuse(fault, &errMsg)) return code;
   std::string* field = nullptr;
-  int code = LocateCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
-                                "Not find the section ", &field);
+  int code = LocateComment(section, key, CommentField::kRight, kNoSectionToComment, &field);
   if (code != Ok) return code;
   if (!key.empty()) {
     size_t position = 0;
-    index->FindSection(section, &position);
-    const IniItem& item = *index->FindItem(position, key);
+    sections->Find(section, &position);
+    const IniItem& item = *sections->FindItem(position, key);
     fault = CheckEntry(item.key, item.value, rightComment, commentDelimiter);
   } else if (!section.empty()) {
     fault = CheckHeader(section, rightComment, commentDelimiter);
@@ -147,19 +140,14 @@ void IniFile::SetCommentDelimiter(const std::string& delimiter) { commentDelimit
 
 void IniFile::RemoveSection(const std::string& section) {
   size_t position;
-  if (!index->FindSection(section, &position)) return;
-  sections.erase(sections.begin() + position);
-  index->SectionErased(position);
+  if (sections->Find(section, &position)) sections->Erase(position);
 }
 
 void IniFile::RemoveKey(const std::string& section, const std::string& key) {
   size_t position;
-  if (!index->FindSection(section, &position)) return;
-  IniItem* item = index->FindItem(position, key);
-  if (item == nullptr) return;
-  std::vector<IniItem>& items = sections[position]->items;
-  items.erase(items.begin() + (item - items.data()));
-  index->ItemErased(position);
+  if (!sections->Find(section, &position)) return;
+  const IniItem* item = sections->FindItem(position, key);
+  if (item != nullptr) sections->EraseItem(position, item);
 }
 
 }  // namespace inifile

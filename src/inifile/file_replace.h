@@ -7,23 +7,14 @@
 #include <string>
 
 #include "inifile/ini_file.h"
+#include "inifile/messages.h"
 
 namespace inifile {
 
 // What both implementations share: how hard to look for a free temporary name, how much of
-// the target's name a temporary name keeps, and the two failures with their messages.
+// the target's name a temporary name keeps. Failures are worded by messages.h.
 constexpr int kMaxTempAttempts = 100;
 constexpr size_t kTempNameStart = 64;
-
-inline int OpenFailure(const std::string& path, std::string* errMsg) {
-  *errMsg = "open " + path + " file failed";
-  return OpenFailed;
-}
-
-inline int WriteFailure(const std::string& path, std::string* errMsg) {
-  *errMsg = "write " + path + " file failed";
-  return WriteFailed;
-}
 
 // Writes text as the whole new content of the file at path: Ok, OpenFailed when the file
 // cannot be created or opened for writing, WriteFailed when the content cannot be written

@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "inifile/ini_file.h"
-#include "inifile/lookup_index.h"
+#include "inifile/messages.h"
+#include "inifile/section_list.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -94,16 +95,6 @@ bool IsWord(const std::string& text, const char* upper, const char* digit) {
   return IniFile::EqualsIgnoreCase(text, upper) || text == digit;
 }
 
-int SectionMissing(const std::string& section, std::string* errMsg) {
-  *errMsg = "not find the section " + section;
-  return SectionNotFound;
-}
-
-int KeyMissing(const std::string& key, std::string* errMsg) {
-  *errMsg = "not find the key " + key;
-  return KeyNotFound;
-}
-
 void Parse(const std::string& text, int* value) { *value = ToInt(text); }
 void Parse(const std::string& text, double* value) { *value = ToDouble(text); }
 
@@ -174,24 +165,21 @@ void IniFile::GetDoubleValueOrDefault(const std::string& section, const std::str
 
 // Copies the comment field that GetComment or GetRightComment asks for; out is left as it
 // was on failure.
-int IniFile::CopyCommentField(const std::string& section, const std::string& key,
-                              std::string IniSection::*sectionField,
-                              std::string IniItem::*itemField, std::string* out) {
+int IniFile::CopyComment(const std::string& section, const std::string& key, CommentField which,
+                         std::string* out) {
   std::string* field = nullptr;
-  int code =
-      LocateCommentField(section, key, sectionField, itemField, "not find the section ", &field);
+  int code = LocateComment(section, key, which, kNoSection, &field);
   if (code == Ok) *out = *field;
   return code;
 }
 
 int IniFile::GetComment(const std::string& section, const std::string& key, std::string* comment) {
-  return CopyCommentField(section, key, &IniSection::comment, &IniItem::comment, comment);
+  return CopyComment(section, key, CommentField::kLines, comment);
 }
 
 int IniFile::GetRightComment(const std::string& section, const std::string& key,
                              std::string* rightComment) {
-  return CopyCommentField(section, key, &IniSection::rightComment, &IniItem::rightComment,
-                          rightComment);
+  return CopyComment(section, key, CommentField::kRight, rightComment);
 }
 
 int IniFile::GetAllValues(const std::string& section, const std::string& key,
@@ -199,8 +187,8 @@ int IniFile::GetAllValues(const std::string& section, const std::string& key,
   values->clear();
   comments->clear();
   size_t position;
-  if (!index->FindSection(section, &position)) return SectionMissing(section, &errMsg);
-  for (const IniItem& item : *sections[position]) {
+  if (!sections->Find(section, &position)) return SectionMissing(kNoSection, section, &errMsg);
+  for (const IniItem& item : (*sections)[position]) {
     if (item.key != key) continue;
     values->push_back(item.value);
     comments->push_back(item.comment);
@@ -214,21 +202,23 @@ int IniFile::GetAllValues(const std::string& section, const std::string& key,
   return GetAllValues(section, key, values, &comments);
 }
 
-bool IniFile::HasSection(const std::string& section) {
+bool IniFile::HasSection(const std::string& section) const {
+  const SectionList& list = *sections;
   size_t position;
-  return index->FindSection(section, &position);
+  return list.Find(section, &position);
 }
 
-bool IniFile::HasKey(const std::string& section, const std::string& key) {
+bool IniFile::HasKey(const std::string& section, const std::string& key) const {
+  const SectionList& list = *sections;
   size_t position;
-  return index->FindSection(section, &position) && index->FindItem(position, key) != nullptr;
+  return list.Find(section, &position) && list.FindItem(position, key) != nullptr;
 }
 
-int IniFile::GetSectionCount() { return static_cast<int>(sections.size()); }
+int IniFile::GetSectionCount() const { return static_cast<int>(sections->size()); }
 
 // Appends to what the list already holds; the count returned includes it.
-int IniFile::GetSectionNames(std::vector<std::string>* names) {
-  for (const auto& section : sections) names->push_back(section->name);
+int IniFile::GetSectionNames(std::vector<std::string>* names) const {
+  for (const IniSection& section : *sections) names->push_back(section.name);
   return static_cast<int>(names->size());
 }
 

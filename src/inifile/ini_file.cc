@@ -2,7 +2,8 @@
 // getter and setter goes through, and the free string utilities.
 #include "inifile/ini_file.h"
 
-#include "inifile/lookup_index.h"
+#include "inifile/messages.h"
+#include "inifile/section_list.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -31,15 +32,14 @@ std::vector<IniItem>::iterator IniSection::end() { return items.end(); }
 std::vector<IniItem>::const_iterator IniSection::begin() const { return items.begin(); }
 std::vector<IniItem>::const_iterator IniSection::end() const { return items.end(); }
 
-IniFile::IniFile() : index(std::make_unique<LookupIndex>(&sections)), commentDelimiter("#") {}
+IniFile::IniFile() : sections(std::make_unique<SectionList>()), commentDelimiter("#") {}
 
 IniFile::~IniFile() { Clear(); }
 
 void IniFile::Clear() {
   filePath.clear();
   utf8ByteOrderMark = false;
-  sections.clear();
-  index->Cleared();
+  sections->Clear();
 }
 
 const std::string& IniFile::GetErrMsg() const { return errMsg; }
@@ -48,68 +48,41 @@ const std::string& IniFile::GetErrMsg() const { return errMsg; }
 // what it knew of it.
 IniSection* IniFile::FindSection(const std::string& name) {
   size_t position;
-  if (!index->FindSection(name, &position)) return nullptr;
-  index->HandOut(position);
-  return sections[position].get();
+  return sections->Find(name, &position) ? sections->HandOut(position) : nullptr;
 }
 
 const IniSection* IniFile::FindSection(const std::string& name) const {
+  const SectionList& list = *sections;
   size_t position;
-  return index->FindSection(name, &position) ? sections[position].get() : nullptr;
+  return list.Find(name, &position) ? &list[position] : nullptr;
 }
 
-int IniFile::LocateItem(const std::string& section, const std::string& key, IniItem** item) {
+int IniFile::LocateItem(const std::string& section, const std::string& key, const IniItem** item) {
   size_t position;
-  if (!index->FindSection(section, &position)) {
-    errMsg = "not find the section " + section;
-    return SectionNotFound;
-  }
-  *item = index->FindItem(position, key);
-  if (*item == nullptr) {
-    errMsg = "not find the key " + key;
-    return KeyNotFound;
-  }
-  return Ok;
+  if (!sections->Find(section, &position)) return SectionMissing(kNoSection, section, &errMsg);
+  *item = sections->FindItem(position, key);
+  return *item == nullptr ? KeyMissing(key, &errMsg) : Ok;
 }
 
-// The field that a comment getter or setter works on: the section's own for the empty key
-// (even beside an entry whose key is empty), else that of the first entry with the key.
-// The getters and the setters word a missing section differently, so the caller says how.
-int IniFile::LocateCommentField(const std::string& section, const std::string& key,
-                                std::string IniSection::*sectionField,
-                                std::string IniItem::*itemField, const char* sectionMissing,
-                                std::string** field) {
+// The comment that a getter or setter works on: the section's own for the empty key (even
+// beside an entry whose key is empty), else that of the first entry with the key. The
+// getters and the setters word a missing section differently, so the caller says how.
+int IniFile::LocateComment(const std::string& section, const std::string& key, CommentField which,
+                           const char* sectionMissing, std::string** field) {
   size_t position;
-  if (!index->FindSection(section, &position)) {
-    errMsg = sectionMissing + section;
-    return SectionNotFound;
-  }
+  if (!sections->Find(section, &position)) return SectionMissing(sectionMissing, section, &errMsg);
   if (key.empty()) {
-    *field = &(sections[position].get()->*sectionField);
+    *field = sections->SectionComment(position, which);
     return Ok;
   }
-  IniItem* item = index->FindItem(position, key);
-  if (item == nullptr) {
-    errMsg = "not find the key " + key;
-    return KeyNotFound;
-  }
-  *field = &(item->*itemField);
+  const IniItem* item = sections->FindItem(position, key);
+  if (item == nullptr) return KeyMissing(key, &errMsg);
+  *field = sections->ItemComment(position, item, which);
   return Ok;
 }
 
-int IniFile::LookupEntry(const std::string& section, const std::string& key, std::string* value,
-                         std::string* comment) {
-  IniItem* item = nullptr;
-  int code = LocateItem(section, key, &item);
-  if (code != Ok) return code;
-  *value = item->value;
-  *comment = item->comment;
-  return Ok;
-}
-
-// LookupEntry with the comment discarded; the comment is never copied.
 int IniFile::LookupValue(const std::string& section, const std::string& key, std::string* value) {
-  IniItem* item = nullptr;
+  const IniItem* item = nullptr;
   int code = LocateItem(section, key, &item);
   if (code == Ok) *value = item->value;
   return code;

@@ -9,7 +9,8 @@
 
 namespace inifile {
 
-class LookupIndex;
+class SectionList;
+enum class CommentField : int;
 
 // Every failing operation stores a message for its code, read with IniFile::GetErrMsg.
 enum IniStatus : int {
@@ -56,6 +57,13 @@ void StripTrailingChar(std::string* text, char c);
 // the name and, in it, the first entry with the key. A failing operation returns its code
 // and replaces the text that GetErrMsg gives; no success clears that text. Outputs are
 // caller-owned objects; "untouched" below means that the operation does not write them.
+//
+// Threads: a document is used by one thread at a time, its const operations included: the
+// const lookups (FindSection, HasSection, HasKey) build the lookup index on first use, so two
+// threads reading one document at once need a lock of their own. Distinct documents share
+// nothing. The const operations are the pure queries: FindSection (const), GetErrMsg,
+// HasSection, HasKey, GetSectionCount, GetSectionNames, Print. The getters are not const:
+// a failing one stores its message.
 class IniFile {
  public:
   // An empty document: no sections, no path, the comment delimiter "#".
@@ -141,13 +149,13 @@ class IniFile {
   int GetAllValues(const std::string& section, const std::string& key,
                    std::vector<std::string>* values);
   // Whether a section of that name exists; sets no message.
-  bool HasSection(const std::string& section);
+  bool HasSection(const std::string& section) const;
   // Whether the section exists and has an entry with that key; sets no message.
-  bool HasKey(const std::string& section, const std::string& key);
+  bool HasKey(const std::string& section, const std::string& key) const;
   // The number of sections, the unnamed one included.
-  int GetSectionCount();
+  int GetSectionCount() const;
   // Appends every section's name, in order, to what `names` holds; returns its new size.
-  int GetSectionNames(std::vector<std::string>* names);
+  int GetSectionNames(std::vector<std::string>* names) const;
   // Whether the texts are equal when ASCII letters are taken without case.
   static bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 
@@ -202,19 +210,14 @@ class IniFile {
 
   // The library's own lookups (ini_file.cc): first matches, as the public ones, that hand no
   // section out. They set the failure's message.
-  int LocateItem(const std::string& section, const std::string& key, IniItem** item);
-  int LocateCommentField(const std::string& section, const std::string& key,
-                         std::string IniSection::*sectionField, std::string IniItem::*itemField,
-                         const char* sectionMissing, std::string** field);
-  int CopyCommentField(const std::string& section, const std::string& key,
-                       std::string IniSection::*sectionField, std::string IniItem::*itemField,
-                       std::string* out);
-  int LookupEntry(const std::string& section, const std::string& key, std::string* value,
-                  std::string* comment);
+  int LocateItem(const std::string& section, const std::string& key, const IniItem** item);
+  int LocateComment(const std::string& section, const std::string& key, CommentField which,
+                    const char* sectionMissing, std::string** field);
+  int CopyComment(const std::string& section, const std::string& key, CommentField which,
+                  std::string* out);
   int LookupValue(const std::string& section, const std::string& key, std::string* value);
 
-  std::vector<std::unique_ptr<IniSection>> sections;
-  std::unique_ptr<LookupIndex> index;  // kept in step with `sections` (lookup_index.h)
+  std::unique_ptr<SectionList> sections;  // the sections with their lookup index
   std::string filePath;
   std::string commentDelimiter;
   std::string errMsg;

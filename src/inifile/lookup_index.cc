@@ -20,7 +20,7 @@ auto IsKeyAt(const std::vector<IniItem>& items, const std::string& key) {
 
 }  // namespace
 
-LookupIndex::LookupIndex(const SectionList* sections) : sections(*sections) {}
+LookupIndex::LookupIndex(const SectionVector* sections) : sections(*sections) {}
 
 IniItem* LookupIndex::ScanItems(IniSection* section, const std::string& key) {
   for (IniItem& item : section->items) {

@@ -1,6 +1,5 @@
 // The lookup index behind the document's section and key lookups: the first positions of
-// names and keys, kept in step with every change the library makes. Not part of the public
-// interface.
+// names and keys, told of every change by its one owner, SectionList. Not public interface.
 #ifndef QUELVANE_INIFILE_LOOKUP_INDEX_H_
 #define QUELVANE_INIFILE_LOOKUP_INDEX_H_
 
@@ -15,11 +14,11 @@
 
 namespace inifile {
 
-using SectionList = std::vector<std::unique_ptr<IniSection>>;
+using SectionVector = std::vector<std::unique_ptr<IniSection>>;
 
-// Every answer is the linear scan's first match. Only the library changes a section that has
-// not been handed out for changing, and it reports each change here, so the tables of such
-// sections describe them exactly. A section handed out may be changed by its holder in any
+// Every answer is the linear scan's first match. Only SectionList, which owns the list, uses
+// an index: it reports each change it makes, so the tables of the sections it has not handed
+// out for changing describe them exactly. A section handed out may be changed by its holder in any
 // way: its entries are scanned and its name is compared on every lookup, until it leaves the
 // list (a removal, a Clear or a Load).
 class LookupIndex {
@@ -28,8 +27,11 @@ class LookupIndex {
   static constexpr size_t kMinIndexedItems = 24;
   static constexpr size_t kMinIndexedSections = 12;
 
+ private:
+  friend class SectionList;
+
   // The index of `sections`, which must outlive it and change only as reported below.
-  explicit LookupIndex(const SectionList* sections);
+  explicit LookupIndex(const SectionVector* sections);
 
   // The first section named `name`: true with its place in the list, else false.
   bool FindSection(const std::string& name, size_t* position);
@@ -51,7 +53,6 @@ class LookupIndex {
   void StartLoading(size_t position, size_t expected);
   void FinishLoading();
 
- private:
   struct SectionState {
     PositionTable keys;  // first positions of the keys, while `indexed`
     bool indexed = false;
@@ -65,7 +66,7 @@ class LookupIndex {
   void IndexKeys(size_t position, size_t room);
   void AppendKey(size_t position, SectionState* state);
 
-  const SectionList& sections;
+  const SectionVector& sections;
   std::vector<SectionState> states;  // one for each section, in list order
   // First positions of the names of sections not handed out, and the places of the sections
   // handed out in increasing order, while `namesIndexed`.

@@ -154,20 +154,17 @@ bool PositionFiller::Finish(TextAt textAt) {
   return complete;
 }
 
-// Stores the first `stored` waiting texts and moves the rest to the front.
+// Stores the waiting texts, all `count` of them: the callers pass the queue's length, as a
+// constant when it is full, which the compiler's loop can use.
 template <typename TextAt>
-void PositionFiller::StoreWaiting(size_t stored, TextAt textAt) {
-  for (size_t i = 0; i < stored; ++i) {
+void PositionFiller::StoreWaiting(size_t count, TextAt textAt) {
+  for (size_t i = 0; i < count; ++i) {
     uint32_t position = waitingPosition[i];
     // The text is read only for a stored position whose tag matches, which is rare.
     auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };
     if (!table->Insert(waitingHash[i], position, sameText)) complete = false;
   }
-  for (size_t i = stored; i < waiting; ++i) {
-    waitingHash[i - stored] = waitingHash[i];
-    waitingPosition[i - stored] = waitingPosition[i];
-  }
-  waiting -= stored;
+  waiting = 0;
 }
 
 }  // namespace inifile

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "inifile/ini_file.h"
-#include "inifile/lookup_index.h"
+#include "inifile/line_rules.h"
+#include "inifile/messages.h"
 #include "inifile/native_path.h"
-#include "inifile/prefault.h"
+#include "inifile/section_list.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -64,12 +65,6 @@ bool CanBeReadTwice(std::FILE* file) {
 #endif
 }
 
-// Room for the counted entries, faulted in at once when large.
-void ReserveEntries(std::vector<IniItem>* items, size_t count) {
-  items->reserve(count);
-  PrefaultForWrite(items->data(), items->capacity() * sizeof(IniItem));
-}
-
 // A UTF-8 byte-order mark before the first line is skipped, and remembered so that a save
 // writes it back; UTF-16 text is refused by its mark, since its lines would read as bytes.
 int TakeByteOrderMark(std::string_view* firstLine, bool* utf8Mark, std::string* errMsg) {
@@ -83,8 +78,8 @@ int TakeByteOrderMark(std::string_view* firstLine, bool* utf8Mark, std::string* 
                          : start == "\xFE\xFF" ? "UTF-16BE"
                                                : nullptr;
   if (encoding == nullptr) return Ok;
-  *errMsg = std::string("parse line failed:the file is ") + encoding + " text; save it as UTF-8";
-  return MalformedLine;
+  return MalformedLineFailure(std::string("the file is ") + encoding + " text; save it as UTF-8",
+                              errMsg);
 }
 
 std::string_view WithoutLeadingSpace(std::string_view text) {
@@ -118,14 +113,16 @@ struct IniFile::Reader {
 
   explicit Reader(IniFile* doc)
       : doc(doc),
+        sections(doc->sections.get()),
         delimiter(doc->commentDelimiter),
         delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
 
   int ReadLines(std::FILE* file);
-  // The kind of a line without white space in front, for both passes: a header or an entry
-  // has a content part that begins with the line's first byte, since the line does not begin
-  // with the delimiter. Only the end of a comment line can matter, to a delimiter that ends
-  // in white space; other lines are told apart by their first bytes.
+  // The kind of a line without white space in front, for the counting pass, as ReadLine
+  // tells it (line_rules.h): a header or an entry has a content part that begins with the
+  // line's first byte, since the line does not begin with the delimiter. Only the end of a comment
+  // line can matter, to a delimiter that ends in white space; other lines are told apart by their
+  // first bytes.
   LineKind KindOf(std::string_view line) const {
     if (line.empty()) return LineKind::Blank;
     if (IsFullLineComment(line)) return LineKind::Comment;
@@ -133,20 +130,14 @@ struct IniFile::Reader {
   }
   std::vector<size_t> CountEntries(std::FILE* file) const;
   int ParseLine(std::string_view line);
-  int ParseSectionLine(std::string_view content, std::string_view rightComment);
-  int ParseEntryLine(std::string_view content, std::string_view rightComment);
-  static bool SplitKeyValue(std::string_view content, std::string_view* key,
-                            std::string_view* value);
-  static bool SplitAtFirst(std::string_view text, std::string_view separator,
-                           std::string_view* left, std::string_view* right);
-  // Asked of every line, in both passes, so defined here to be inlined.
-  bool IsFullLineComment(std::string_view line) const { return HasPrefix(line, delimiter); }
-  static bool HasPrefix(std::string_view text, std::string_view prefix) {
-    if (prefix.size() == 1) return !text.empty() && text.front() == prefix.front();
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-  }
+  int Refuse(const LineReading& read);
+  int AddSection(std::string_view name, std::string_view rightComment);
+  void AddEntry(std::string_view key, std::string_view value, std::string_view rightComment);
+  // Asked of every line of the first pass, so defined here to be inlined.
+  bool IsFullLineComment(std::string_view line) const { return lines::HasPrefix(line, delimiter); }
 
   IniFile* doc;
+  SectionList* const sections;       // the document's, held here to save a step on every entry
   const std::string_view delimiter;  // the document's, which no step of a load changes
   const bool delimiterEndsInSpace;
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
@@ -163,15 +154,9 @@ int IniFile::Load(const std::string& path) {
   std::FILE* file = OpenForReading(path);
   if (file == nullptr) {
     // POSIX opens a folder and fails reading it; Windows refuses to open it. Both are 10.
-    if (IsFolder(path)) {
-      errMsg = "read " + path + " file failed";
-      return ReadFailed;
-    }
-    errMsg = "open " + path + " file failed";
-    return OpenFailed;
+    return IsFolder(path) ? ReadFailure(path, &errMsg) : OpenFailure(path, &errMsg);
   }
-  sections.push_back(std::make_unique<IniSection>());
-  index->SectionInserted(0);
+  sections->Insert(0, std::make_unique<IniSection>());
   int code = Reader(this).ReadLines(file);
   std::fclose(file);
   return code;
@@ -181,15 +166,9 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
   // Only a regular file is counted first; pipes and devices are read once.
   if (CanBeReadTwice(file)) {
     entryCounts = CountEntries(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) {
-      doc->errMsg = "read " + doc->filePath + " file failed";
-      return ReadFailed;
-    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) return ReadFailure(doc->filePath, &doc->errMsg);
   }
-  if (!entryCounts.empty()) {
-    ReserveEntries(&doc->sections.front()->items, entryCounts[0]);
-    doc->index->StartLoading(0, entryCounts[0]);
-  }
+  if (!entryCounts.empty()) sections->StartLoading(0, entryCounts[0]);
   bool readFailed = false;
   bool firstLine = true;
   int code = ForEachLine(file, block.get(), &readFailed, [this, &firstLine](std::string_view line) {
@@ -200,11 +179,8 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     }
     return ParseLine(line);
   });
-  doc->index->FinishLoading();
-  if (code == Ok && readFailed) {
-    doc->errMsg = "read " + doc->filePath + " file failed";
-    return ReadFailed;
-  }
+  sections->FinishLoading();
+  if (code == Ok && readFailed) return ReadFailure(doc->filePath, &doc->errMsg);
   return code;
 }
 
@@ -232,88 +208,57 @@ std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
   return counts;
 }
 
+// By the line rules that the save's check reads written lines with (line_rules.h).
 int IniFile::Reader::ParseLine(std::string_view line) {
-  line = Trimmed(line);
-  LineKind kind = KindOf(line);
-  if (kind == LineKind::Blank) {
-    pendingComment.push_back('\n');
-    return Ok;
+  LineReading read = ReadLine(line, delimiter);
+  int code = Ok;
+  switch (read.kind) {
+    case LineReading::kBlank:
+      pendingComment.push_back('\n');
+      return Ok;
+    case LineReading::kComment:
+      pendingComment.append(read.line);
+      pendingComment.push_back('\n');
+      return Ok;
+    case LineReading::kHeader:
+      code = AddSection(read.name, read.rightComment);
+      break;
+    case LineReading::kEntry:
+      AddEntry(read.name, read.value, read.rightComment);
+      break;
+    case LineReading::kUnreadable:
+      return Refuse(read);
   }
-  if (kind == LineKind::Comment) {
-    pendingComment.append(line);
-    pendingComment.push_back('\n');
-    return Ok;
-  }
-  std::string_view content, rightComment;
-  SplitAtFirst(line, delimiter, &content, &rightComment);
-  int code = kind == LineKind::Header ? ParseSectionLine(content, rightComment)
-                                      : ParseEntryLine(content, rightComment);
   if (code == Ok) pendingComment.clear();
   return code;
 }
 
-int IniFile::Reader::ParseSectionLine(std::string_view content, std::string_view rightComment) {
-  size_t close = content.find(']');
-  if (close == std::string_view::npos) {
-    doc->errMsg = "no matched ] found";
-    return NoClosingBracket;
-  }
-  if (close == 1) {
-    doc->errMsg = "section name is empty";
-    return EmptySectionName;
-  }
-  std::string name(Trimmed(content.substr(1, close - 1)));
+int IniFile::Reader::Refuse(const LineReading& read) {
+  if (read.fault == LineReading::kNoClosingBracket) return NoClosingBracketFailure(&doc->errMsg);
+  if (read.fault == LineReading::kEmptyName) return EmptySectionNameFailure(&doc->errMsg);
+  return MalformedLineFailure(read.content, &doc->errMsg);
+}
+
+int IniFile::Reader::AddSection(std::string_view name, std::string_view rightComment) {
+  std::string ownName(name);
   size_t existing;
-  if (doc->index->FindSection(name, &existing)) {
-    doc->errMsg = "section " + name + " already exist";
-    return DuplicateSection;
-  }
-  doc->index->FinishLoading();
+  if (sections->Find(ownName, &existing)) return DuplicateSectionFailure(ownName, &doc->errMsg);
+  sections->FinishLoading();
   auto section = std::make_unique<IniSection>();
-  section->name = std::move(name);
+  section->name = std::move(ownName);
   section->comment = pendingComment;
   section->rightComment = rightComment;
-  current = doc->sections.size();
-  size_t expected = current < entryCounts.size() ? entryCounts[current] : 0;
-  ReserveEntries(&section->items, expected);
-  doc->sections.push_back(std::move(section));
-  doc->index->SectionInserted(current);
-  doc->index->StartLoading(current, expected);
+  current = sections->size();
+  sections->Insert(current, std::move(section));
+  sections->StartLoading(current, current < entryCounts.size() ? entryCounts[current] : 0);
   return Ok;
 }
 
-int IniFile::Reader::ParseEntryLine(std::string_view content, std::string_view rightComment) {
-  std::string_view key, value;
-  if (!SplitKeyValue(content, &key, &value)) {
-    doc->errMsg = "parse line failed:";
-    doc->errMsg.append(content);
-    return MalformedLine;
-  }
-  // The comment is copied, not moved: the copy is no larger than its text, and the pending
-  // buffer is kept for the next comment.
-  doc->sections[current]->items.emplace_back(
-      ParsedEntry{key, value, rightComment, &pendingComment});
-  doc->index->ItemAppended(current);
-  return Ok;
-}
-
-bool IniFile::Reader::SplitKeyValue(std::string_view content, std::string_view* key,
-                                    std::string_view* value) {
-  return SplitAtFirst(content, "=", key, value);
-}
-
-bool IniFile::Reader::SplitAtFirst(std::string_view text, std::string_view separator,
-                                   std::string_view* left, std::string_view* right) {
-  size_t at = separator.size() == 1 ? text.find(separator.front()) : text.find(separator);
-  if (at == std::string_view::npos) {
-    *left = Trimmed(text);
-    *right = std::string_view();
-    return false;
-  }
-  size_t after = at + separator.size();
-  *left = Trimmed(std::string_view(text.data(), at));
-  *right = Trimmed(std::string_view(text.data() + after, text.size() - after));
-  return true;
+// The comment is copied, not moved: the copy is no larger than its text, and the pending
+// buffer is kept for the next comment.
+void IniFile::Reader::AddEntry(std::string_view key, std::string_view value,
+                               std::string_view rightComment) {
+  sections->AppendItem(current, ParsedEntry{key, value, rightComment, &pendingComment});
 }
 
 }  // namespace inifile

@@ -51,20 +51,6 @@ bool Holds(std::string_view text, std::string_view part) {
   return !part.empty() && Find(text, part) != std::string_view::npos;
 }
 
-// The reader's cut: the trimmed texts before and after the first separator.
-bool SplitAtFirst(std::string_view text, std::string_view separator, std::string_view* left,
-                  std::string_view* right) {
-  size_t at = Find(text, separator);
-  if (at == std::string_view::npos) {
-    *left = Trimmed(text);
-    *right = std::string_view();
-    return false;
-  }
-  *left = Trimmed(text.substr(0, at));
-  *right = Trimmed(text.substr(at + separator.size()));
-  return true;
-}
-
 const char* OneLineReason(std::string_view text) {
   if (HasLineBreak(text)) return kLineBreak;
   if (Trimmed(text).size() != text.size()) return kBlankAtEnd;
@@ -144,28 +130,6 @@ void AppendHeaderLine(const std::string& name, const std::string& rightComment,
   text->push_back(' ');
   text->append(delimiter);
   text->append(rightComment);
-}
-
-LineReading ReadLine(std::string_view line, std::string_view delimiter) {
-  LineReading read;
-  line = Trimmed(line);
-  if (line.empty()) return read;
-  if (HasPrefix(line, delimiter)) {
-    read.kind = LineReading::kComment;
-    return read;
-  }
-  std::string_view content;
-  SplitAtFirst(line, delimiter, &content, &read.rightComment);
-  if (content.front() == '[') {
-    size_t close = FindByte(content, ']');
-    read.kind = close == std::string_view::npos || close == 1 ? LineReading::kUnreadable
-                                                              : LineReading::kHeader;
-    if (read.kind == LineReading::kHeader) read.name = Trimmed(content.substr(1, close - 1));
-    return read;
-  }
-  bool split = SplitAtFirst(content, "=", &read.name, &read.value);
-  read.kind = split ? LineReading::kEntry : LineReading::kUnreadable;
-  return read;
 }
 
 // Only a line feed ends the reader's line; a carriage return inside one stays in it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "inifile/line_rules.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -27,19 +28,6 @@ inline void AppendEntryLine(const std::string& key, const std::string& value,
   text->append(delimiter);
   text->append(rightComment);
 }
-
-// What the reader makes of one line (one without a line feed) under a delimiter: trimmed,
-// blank or a comment line by the delimiter first, else cut at the first delimiter; a header
-// when the rest begins with "[" (the name up to the first "]"), an entry at the first "=".
-// Unreadable is a line that stops a load.
-struct LineReading {
-  enum Kind { kBlank, kComment, kHeader, kEntry, kUnreadable };
-  Kind kind = kBlank;
-  std::string_view name;  // a header's section name, an entry's key
-  std::string_view value;
-  std::string_view rightComment;
-};
-LineReading ReadLine(std::string_view line, std::string_view delimiter);
 
 // A delimiter of one byte that meets nothing the writer puts around the texts: not "=",
 // a bracket, white space, or a byte that begins a byte-order mark. Under it the quick tests

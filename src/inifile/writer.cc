@@ -4,8 +4,9 @@
 
 #include "inifile/file_replace.h"
 #include "inifile/ini_file.h"
-#include "inifile/lookup_index.h"
+#include "inifile/messages.h"
 #include "inifile/round_trip.h"
+#include "inifile/section_list.h"
 #include "inifile/text.h"
 
 namespace inifile {
@@ -81,10 +82,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 int SaveRefused(const TextFault& fault, const IniSection& section, const IniItem* item,
                 std::string* errMsg) {
-  *errMsg = std::string("invalid text in ") + fault.field + " of section " + Quoted(section.name);
-  if (item != nullptr) *errMsg += ", key " + Quoted(item->key);
-  *errMsg += std::string(": ") + fault.reason;
-  return InvalidText;
+  std::string text = InvalidTextIn(fault.field) + " of section " + Quoted(section.name);
+  if (item != nullptr) text += ", key " + Quoted(item->key);
+  return InvalidTextFailure(std::move(text), fault.reason, errMsg);
 }
 
 void AppendLabelled(const char* label, const std::string& field, const char* end,
@@ -126,16 +126,17 @@ size_t SavedSizeOf(const IniSection& section, size_t delimiterSize) {
 // The whole text is built, and checked, before the file is opened.
 int IniFile::SaveTo(const std::string& path) {
   size_t size = kUtf8ByteOrderMark.size();
-  for (const auto& section : sections) size += SavedSizeOf(*section, commentDelimiter.size());
+  const SectionList& list = *sections;
+  for (const IniSection& section : list) size += SavedSizeOf(section, commentDelimiter.size());
   std::string text;
   text.reserve(size);
   if (utf8ByteOrderMark) text.append(kUtf8ByteOrderMark);
   const size_t start = text.size();
   const bool plainDelimiter = IsPlainDelimiter(commentDelimiter);
-  for (size_t i = 0; i < sections.size(); ++i) {
-    const IniSection& section = *sections[i];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const IniSection& section = list[i];
     size_t first = i;
-    index->FindSection(section.name, &first);
+    list.Find(section.name, &first);
     const IniItem* faulty = nullptr;
     TextFault fault = PlaceFault(section, i, first);
     size_t before = text.size();
@@ -157,7 +158,7 @@ void IniFile::Print() const {
   std::string dump = "############ print start ############\n";
   AppendLabelled("filePath:[", filePath, "]\n", &dump);
   AppendLabelled("commentDelimiter:[", commentDelimiter, "]\n", &dump);
-  for (const auto& section : sections) AppendSectionDump(*section, &dump);
+  for (const IniSection& section : *sections) AppendSectionDump(section, &dump);
   dump.append("############ print end ############\n");
   std::fwrite(dump.data(), 1, dump.size(), stdout);
   std::fflush(stdout);

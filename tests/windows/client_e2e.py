@@ -5,14 +5,18 @@
 # area, opens config.ini's address and has the keys; it hides while minimised, follows
 # moves and sizes, is closed before the process ends and comes back after its processes
 # fail. Without a runtime (the stand-in's modes, and the real loader, as Wine has none) the
-# player is told in a message box and the client ends with 2.
+# player is told in a message box and the client ends with 2. Closing lets the page leave
+# first (its beforeunload may keep the window), the page's window.close() closes, and its
+# full screen makes the window cover the monitor and come back.
 # Usage: client_e2e.py WINE QUELVANE_EXE WINDOW_PROBE_EXE STANDIN_DLL REAL_LOADER_DLL
 # (WINEPREFIX and DISPLAY from scripts/build-windows.sh)
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import wine_desktop
@@ -28,6 +32,19 @@ RUNTIME_MISSING = ("Quelvane cannot show the game: the Microsoft Edge WebView2 R
 CLOSES = "Quelvane will now close."
 
 
+# What the client asks of each browser made, before its first navigation: the page's own
+# controls (the tokens of the first browser).
+PAGE_CONTROLS = [
+    "add_ProcessFailed", "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
+    "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated N characters "
+    "no handler", "add_ContainsFullScreenElementChanged token=5"]
+
+
+def counted(call):
+    """A call with its script length and tokens left out, to compare calls of browsers."""
+    return re.sub(r" token=\d+$", "", re.sub(r" \d+ characters", " N characters", call))
+
+
 def no_browser(code):
     return "Quelvane cannot show the game: its browser could not be started (error %s)." % code
 
@@ -35,11 +52,12 @@ def no_browser(code):
 class Client(wine_desktop.Client):
     """A copy of quelvane.exe started under Wine in a folder of its own beside `loader`
     (the stand-in's by default), optionally with config.ini; `mode` and `failure` choose
-    the stand-in's runtime and process failure; `minimised` starts it as a shortcut set to
+    the stand-in's runtime and process failure, `beforeunload` what its page answers when
+    left (leave, stay-once, no-answer); `minimised` starts it as a shortcut set to
     "Minimized" does."""
 
     def __init__(self, display, config, loader=STANDIN, mode=None, failure=None,
-                 minimised=False):
+                 beforeunload=None, minimised=False):
         self.folder = tempfile.mkdtemp(prefix="quelvane-e2e-")
         exe = os.path.join(self.folder, "quelvane.exe")
         shutil.copy(CLIENT, exe)
@@ -50,12 +68,29 @@ class Client(wine_desktop.Client):
         self.record = os.path.join(self.folder, "standin.log")
         env = {"QUELVANE_STANDIN_LOG": wine_desktop.windows_path(self.record),
                "QUELVANE_STANDIN_MODE": mode or "installed",
-               "QUELVANE_STANDIN_PROCESS_FAILURE": failure or ""}
+               "QUELVANE_STANDIN_PROCESS_FAILURE": failure or "",
+               "QUELVANE_STANDIN_BEFOREUNLOAD": beforeunload or "leave"}
         argv = [PROBE, "--start-minimised", wine_desktop.windows_path(exe)] if minimised else None
         super().__init__(display, WINE, exe, self.folder, env, argv)
 
     def probe(self, *size):
         return wine_desktop.probe_window(self.display, WINE, PROBE, *size)
+
+    def ask_page(self, request):
+        """Has the stand-in's page run window.close() or enter or leave full screen."""
+        asked = self.display.run(WINE, PROBE, "--page", request, str(wine_desktop.WAIT * 1000))
+        if asked.returncode != 0:
+            raise AssertionError("the page was not asked: " + asked.stdout)
+
+    def ask_to_close(self, how):
+        """Closes the window as a player does, by the close button or Alt+F4, without
+        waiting for the client to end."""
+        window = self.display.window()
+        if how == "alt+F4":
+            self.display.run("xdotool", "windowactivate", "--sync", window)
+            self.display.run("xdotool", "key", "alt+F4")
+        else:
+            self.display.run("wmctrl", "-i", "-c", window)
 
     def calls(self):
         """The stand-in's record: [(apartment, call)]."""
@@ -72,6 +107,11 @@ class Client(wine_desktop.Client):
 
     def matching(self, prefix, since=0):
         return [call for call in self.names()[since:] if call.startswith(prefix)]
+
+    def index(self, prefix, since=0):
+        """Where the first call from `since` on that starts with `prefix` is, or -1."""
+        names = self.names()
+        return next((i for i in range(since, len(names)) if names[i].startswith(prefix)), -1)
 
     def exit_code(self):
         return self.process.wait(wine_desktop.WAIT)
@@ -122,15 +162,13 @@ class ClientUnderWine(unittest.TestCase):
             "\\Quelvane options=(null)" % local_app_data())
         self.assertEqual({apartment for apartment, _ in calls}, {"STA"}, calls)
         made = client.names()
-        self.assertEqual(made[made.index("invoke ControllerCompletedHandler 0x00000000 "
-                                         "controller") + 1:], [
+        made = made[made.index("invoke ControllerCompletedHandler 0x00000000 controller") + 1:]
+        made = [counted(call) if "characters" in call else call for call in made]
+        self.assertEqual(made[:made.index("browser window got the focus") + 1], [
             "get_CoreWebView2", "get_Settings", "put_IsScriptEnabled 1",
             "put_AreDefaultScriptDialogsEnabled 1", "put_IsWebMessageEnabled 1",
-            "add_ProcessFailed token=1", self.client_bounds(client),
-            "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
-            "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated -> E_NOTIMPL",
-            "add_ContainsFullScreenElementChanged token=5", "Navigate " + URL,
-            "MoveFocus 0", "browser window got the focus"])
+            "add_ProcessFailed token=1", self.client_bounds(client)] + PAGE_CONTROLS[1:] + [
+            "Navigate " + URL, "MoveFocus 0", "browser window got the focus"])
         self.assertEqual(client.stdout(), "")
         self.assertEqual(client.close(), 0)
 
@@ -210,6 +248,11 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(names[failed + 1], "Close")
         self.assertEqual(len(client.matching("CreateCoreWebView2EnvironmentWithOptions")), 2)
         client.until_called("MoveFocus", 2)
+        # The new browser gets the page's controls again, before it opens the address.
+        names = client.names()
+        again = names[failed:names.index("Navigate " + URL, failed)]
+        controls = [counted(call) for call in again if counted(call) in map(counted, PAGE_CONTROLS)]
+        self.assertEqual(controls, [counted(call) for call in PAGE_CONTROLS])
         self.assertEqual(client.close(), 0)
 
     def test_an_ended_page_process_reloads_the_page(self):
@@ -287,6 +330,102 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(code, 0, facts)
         self.assertEqual(facts["size"], "1226 720")
         self.assertIn(LOG_5, client.stdout())
+        self.assertEqual(client.close(), 0)
+
+    # ---- The page's own controls ------------------------------------------------------
+
+    def assert_left_before_closed(self, client, since=0):
+        """The view left for about:blank, and its leaving completed, before Close."""
+        names = client.names()
+        leave = client.index("Navigate about:blank", since)
+        self.assertNotEqual(leave, -1, names)
+        started = client.index("raise NavigationStarting id=", leave)
+        self.assertNotEqual(started, -1, names)
+        self.assertTrue(names[started].endswith(" about:blank handlers=1"), names[started])
+        completed = client.index("raise NavigationCompleted id=", started)
+        self.assertNotEqual(completed, -1, names)
+        self.assertIn(" success=1 ", names[completed])
+        self.assertLess(completed, client.index("Close", leave))
+
+    def test_closing_lets_the_page_leave_before_the_window_goes(self):
+        for how in ("close button", "alt+F4"):
+            with self.subTest(how):
+                client = self.hosted()
+                client.until_called("raise NavigationCompleted id=1 success=1")
+                client.ask_to_close(how)
+                self.assertEqual(client.exit_code(), 0)
+                self.assert_left_before_closed(client)
+
+    def test_staying_keeps_the_window_and_the_next_close_leaves(self):
+        client = self.hosted(beforeunload="stay-once")
+        client.until_called("raise NavigationCompleted id=1 success=1")
+        client.ask_to_close("close button")
+        client.until_called("raise NavigationCompleted id=2 success=0 status=14")
+        code, facts = client.probe()
+        self.assertEqual(code, 0, facts)
+        self.assertEqual((facts["responsive"], facts["windows"]), ("1", "1"))
+        self.assertEqual(client.matching("raise NavigationStarting id=2"), [])
+        self.assertEqual(client.matching("Close"), [])
+        stayed = len(client.names())
+        self.assertEqual(client.close(), 0)
+        self.assert_left_before_closed(client, stayed)
+
+    def test_a_page_that_never_answers_does_not_hold_the_close(self):
+        client = self.hosted(beforeunload="no-answer")
+        client.until_called("raise NavigationCompleted id=1 success=1")
+        asked = time.monotonic()
+        client.ask_to_close("close button")
+        self.assertEqual(client.exit_code(), 0)
+        self.assertLess(time.monotonic() - asked, 15, "the close waited past its bound")
+        self.assertIn("beforeunload does not answer navigation 2", client.names())
+        self.assertEqual(client.matching("raise NavigationCompleted id=2"), [])
+        self.assertIn("Close", client.names())
+
+    def test_window_close_of_the_page_ends_the_client_with_0(self):
+        client = self.hosted()
+        client.until_called("raise NavigationCompleted id=1 success=1")
+        client.ask_page("window-close")
+        self.assertEqual(client.exit_code(), 0)
+        asked = client.index("raise WindowCloseRequested handlers=1")
+        self.assertNotEqual(asked, -1, client.names())
+        self.assert_left_before_closed(client, asked)
+
+    def window_facts(self, client, wanted, what):
+        """The probe's facts once `wanted(facts)` holds."""
+        found = {}
+
+        def holds():
+            code, facts = client.probe()
+            found.update(facts)
+            return code == 0 and wanted(facts)
+        self.display.until(holds, what)
+        return found
+
+    def test_full_screen_covers_the_monitor_without_frame_and_comes_back(self):
+        client = self.hosted()
+        window = self.display.window()
+        self.display.run("xdotool", "windowmove", window, "60", "50")
+        moved = self.window_facts(client, lambda f: f["rect"].split()[:2] != ["0", "0"],
+                                  "the window to move")
+        before = self.client_bounds(client)
+        self.assertEqual(moved["frame"], "1")
+
+        client.ask_page("full-screen-on")
+        full = self.window_facts(
+            client, lambda f: f["rect"] == f["monitor"] and f["frame"] == "0",
+            "the window to cover its monitor without frame")
+        left, top, right, bottom = map(int, full["monitor"].split())
+        client.until_called("put_Bounds 0,0,%d,%d" % (right - left, bottom - top))
+        self.assertIn("get_ContainsFullScreenElement -> 1", client.names())
+
+        since = len(client.names())
+        client.ask_page("full-screen-off")
+        back = self.window_facts(
+            client, lambda f: f["rect"] == moved["rect"] and f["frame"] == "1",
+            "the window's size, place and frame back")
+        self.assertEqual(back["size"], moved["size"])
+        self.assertEqual(self.client_bounds(client), before)
+        self.display.until(lambda: client.index(before, since) != -1, "the bounds back")
         self.assertEqual(client.close(), 0)
 
 

@@ -1,8 +1,10 @@
 // Looks at the client's window from inside Wine, where X cannot tell a Win32 window class:
 // waits for the top-level window of a class and title, then prints what a test checks.
 // Usage: window_probe CLASS TITLE TIMEOUT_MS [WIDTH HEIGHT]
-//   Without a size: prints "size W H", "client W H", "minimised 0|1", "responsive 0|1"
-//   and "windows N" (visible top-level windows of that process, message boxes included).
+//   Without a size: prints "size W H", "client W H", "minimised 0|1", "responsive 0|1",
+//   "windows N" (visible top-level windows of that process, message boxes included),
+//   "rect L T R B" (the window's, on the screen), "monitor L T R B" (its monitor's) and
+//   "frame 0|1" (whether it has a caption or a sizing frame).
 //   With a size: waits until the window's outer size is that, and prints the same.
 // Exits 0 when the window was found (and reached the size), 1 otherwise.
 // Usage: window_probe --message-box TITLE TIMEOUT_MS
@@ -14,6 +16,9 @@
 // Usage: window_probe --click TITLE BUTTON TIMEOUT_MS
 //   Waits for a visible, enabled button labelled BUTTON ("&" left out) in the top-level
 //   window of that title and clicks it.
+// Usage: window_probe --page REQUEST TIMEOUT_MS
+//   Asks the stand-in runtime's page in the window "Quelvane" of class "DesktopApp" to
+//   act: REQUEST is window-close, full-screen-on or full-screen-off.
 // Usage: window_probe --start-minimised PROGRAM
 //   Starts the program as a shortcut set to "Minimized" does (SW_SHOWMINNOACTIVE), with
 //   this process's standard handles, and exits with its exit code.
@@ -23,6 +28,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "standin/page_requests.h"
 
 namespace {
 
@@ -69,6 +76,14 @@ void Report(HWND window) {
   GetWindowThreadProcessId(window, &count.process);
   EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&count));
   std::printf("windows %d\n", count.windows);
+  std::printf("rect %ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& area = monitor.rcMonitor;
+  std::printf("monitor %ld %ld %ld %ld\n", area.left, area.top, area.right, area.bottom);
+  LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  std::printf("frame %d\n", (style & (WS_CAPTION | WS_THICKFRAME)) != 0 ? 1 : 0);
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -203,6 +218,30 @@ int ClickButton(const std::wstring& title, const std::wstring& label, ULONGLONG 
   }
 }
 
+int AskPage(const std::string& request, ULONGLONG deadline) {
+  WPARAM code = request == "window-close"      ? standin::kPageCallsWindowClose
+                : request == "full-screen-on"  ? standin::kPageEntersFullScreen
+                : request == "full-screen-off" ? standin::kPageLeavesFullScreen
+                                               : 0;
+  if (code == 0) {
+    std::fprintf(stderr, "unknown request %s\n", request.c_str());
+    return 2;
+  }
+  HWND page = nullptr;
+  for (;;) {
+    HWND window = FindWindowW(L"DesktopApp", L"Quelvane");
+    page = window != nullptr ? FindWindowExW(window, nullptr, standin::kBrowserClass, nullptr)
+                             : nullptr;
+    if (page != nullptr || GetTickCount64() > deadline) break;
+    Sleep(50);
+  }
+  if (page == nullptr) {
+    std::printf("no page\n");
+    return 1;
+  }
+  return PostMessageW(page, RegisterWindowMessageW(standin::kPageRequestMessage), code, 0) ? 0 : 1;
+}
+
 int StartMinimised(const char* program) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -236,6 +275,9 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--click") {
     return ClickButton(Widen(argv[2]), Widen(argv[3]),
                        GetTickCount64() + std::strtoul(argv[4], nullptr, 10));
+  }
+  if (argc == 4 && std::string(argv[1]) == "--page") {
+    return AskPage(argv[2], GetTickCount64() + std::strtoul(argv[3], nullptr, 10));
   }
   if (argc == 4 && std::string(argv[1]) == "--message-box") {
     return ReadMessageBox(Widen(argv[2]), GetTickCount64() + std::strtoul(argv[3], nullptr, 10));

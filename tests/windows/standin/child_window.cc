@@ -1,5 +1,6 @@
 // The window that stands for the browser inside the host's window: it paints the address
-// it was told to open, records the keys and the focus that reach it, and times failures.
+// it was told to open, records the keys and the focus that reach it, times failures and
+// hears the test's requests of the page.
 #include <map>
 
 #include "standin.h"
@@ -7,14 +8,18 @@
 namespace standin {
 namespace {
 
-const wchar_t kBrowserClass[] = L"QuelvaneStandInBrowser";
-
 struct Page {
   std::wstring address;
   int reloads = 0;
   std::map<UINT_PTR, std::function<void()>> timers;
   UINT_PTR nextTimer = 1;
+  std::function<void(PageRequest)> asked;
 };
+
+UINT PageRequestMessage() {
+  static const UINT message = RegisterWindowMessageW(kPageRequestMessage);
+  return message;
+}
 
 std::map<HWND, Page>& Pages() {
   static std::map<HWND, Page> pages;
@@ -44,7 +49,18 @@ void RunTimer(HWND window, UINT_PTR id) {
   Post(std::move(task));
 }
 
+// The page's answer runs from the loop after this message; it may destroy the window.
+void AskPage(HWND window, WPARAM request) {
+  Record("the page is asked " + std::to_string(request));
+  std::function<void(PageRequest)> asked = Pages()[window].asked;
+  if (asked) Post([asked, request] { asked(static_cast<PageRequest>(request)); });
+}
+
 LRESULT CALLBACK BrowserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PageRequestMessage()) {
+    AskPage(window, wParam);
+    return 0;
+  }
   switch (message) {
     case WM_PAINT:
       Paint(window);
@@ -104,6 +120,10 @@ void FailAfter(HWND window, DWORD afterMs, std::function<void()> failed) {
   UINT_PTR id = page.nextTimer++;
   page.timers[id] = std::move(failed);
   SetTimer(window, id, afterMs, nullptr);
+}
+
+void WhenPageAsks(HWND window, std::function<void(PageRequest)> asked) {
+  if (Pages().count(window) != 0) Pages()[window].asked = std::move(asked);
 }
 
 }  // namespace standin

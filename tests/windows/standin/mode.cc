@@ -1,5 +1,6 @@
-// The stand-in's mode, chosen by the test through two environment variables, read once:
-// which runtime the machine has, and which browser process fails after how long.
+// The stand-in's mode, chosen by the test through environment variables, read once: which
+// runtime the machine has, which browser process fails after how long, and what the page's
+// beforeunload answers.
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,7 @@ ProcessFailure ParseProcessFailure(const std::string& text) {
 }
 
 int failuresLeft = ChosenProcessFailure().times;
+bool stayed = false;
 
 }  // namespace
 
@@ -43,6 +45,22 @@ ProcessFailure ChosenProcessFailure() {
   static const ProcessFailure failure =
       ParseProcessFailure(Variable("QUELVANE_STANDIN_PROCESS_FAILURE"));
   return failure;
+}
+
+BeforeUnload ChosenBeforeUnload() {
+  static const BeforeUnload answer = [] {
+    std::string mode = Variable("QUELVANE_STANDIN_BEFOREUNLOAD");
+    if (mode == "stay-once") return BeforeUnload::StaysOnce;
+    if (mode == "no-answer") return BeforeUnload::NoAnswer;
+    return BeforeUnload::Leaves;
+  }();
+  return answer;
+}
+
+bool TakeStay() {
+  if (ChosenBeforeUnload() != BeforeUnload::StaysOnce || stayed) return false;
+  stayed = true;
+  return true;
 }
 
 bool TakeProcessFailure() {

@@ -1,7 +1,10 @@
 // The stand-in's WebView2 objects, every method of the SDK's ICoreWebView2Environment,
 // ICoreWebView2Controller, ICoreWebView2 and ICoreWebView2Settings: those the client uses
-// act on the browser's window and are recorded, events keep recorded registrations, and
+// act on the browser's window and are recorded, events keep recorded registrations (and
+// navigations, window.close() and full screen raise theirs as the runtime does), and
 // everything else answers E_NOTIMPL (recorded too).
+#include <cstring>
+#include <cwchar>
 #include <map>
 #include <utility>
 
@@ -105,6 +108,82 @@ class ProcessFailedArgs final
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
 };
 
+class NavigationStartingArgs final
+    : public ComObject<NavigationStartingArgs, ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  NavigationStartingArgs(UINT64 id, std::wstring uri)
+      : ComObject(IID_ICoreWebView2NavigationStartingEventArgs), id(id), uri(std::move(uri)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
+    if (value == nullptr) return E_POINTER;
+    std::size_t bytes = (uri.size() + 1) * sizeof(wchar_t);
+    *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (*value == nullptr) return E_OUTOFMEMORY;
+    std::memcpy(*value, uri.c_str(), bytes);
+    return S_OK;
+  }
+  // Navigations asked for through the API count as the user's.
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return Give(TRUE, value); }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return Give(FALSE, value); }
+  STANDIN_NOT_USED(get_RequestHeaders, (ICoreWebView2HttpRequestHeaders**))
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* value) override { return Give(cancel, value); }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    Record("NavigationStarting put_Cancel " + std::to_string(value));
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = id;
+    return S_OK;
+  }
+
+  bool Cancelled() const { return cancel != FALSE; }
+
+ private:
+  friend ComObject;
+  ~NavigationStartingArgs() = default;
+
+  static HRESULT Give(BOOL given, BOOL* value) {
+    if (value == nullptr) return E_POINTER;
+    *value = given;
+    return S_OK;
+  }
+
+  UINT64 id;
+  std::wstring uri;
+  BOOL cancel = FALSE;
+};
+
+class NavigationCompletedArgs final
+    : public ComObject<NavigationCompletedArgs, ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status)
+      : ComObject(IID_ICoreWebView2NavigationCompletedEventArgs), id(id), status(status) {}
+
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = status;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = id;
+    return S_OK;
+  }
+
+ private:
+  friend ComObject;
+  ~NavigationCompletedArgs() = default;
+  UINT64 id;
+  COREWEBVIEW2_WEB_ERROR_STATUS status;  // UNKNOWN for a navigation that succeeded
+};
+
 class View final : public ComObject<View, ICoreWebView2> {
  public:
   explicit View(HWND window) : ComObject(IID_ICoreWebView2), window(window) {}
@@ -117,12 +196,15 @@ class View final : public ComObject<View, ICoreWebView2> {
     *settings = this->settings.Get();
     return S_OK;
   }
+  // The navigation starts later, from the loop, as the runtime's does.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     Record("Navigate " + Text(uri));
     if (uri == nullptr) return E_INVALIDARG;
-    address = uri;
-    reloads = 0;
-    SetBrowserWindowPage(window, address, reloads);
+    UINT64 id = ++navigations;
+    std::wstring target = uri;
+    ComRef<View> self;
+    self = this;
+    Post([self, id, target] { self->StartNavigation(id, target); });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Reload() override {
@@ -132,17 +214,31 @@ class View final : public ComObject<View, ICoreWebView2> {
   }
   STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
 
-  // Invokes the handlers registered now, from the message loop; the view stays alive
-  // through them even if they release it.
   void RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-    auto handlers = events.Of("ProcessFailed").Snapshot<ICoreWebView2ProcessFailedEventHandler>();
-    Record("raise ProcessFailed kind=" + std::to_string(kind) +
-           " handlers=" + std::to_string(handlers.size()));
-    ComRef<ICoreWebView2> self;
-    self = this;
     ComRef<ICoreWebView2ProcessFailedEventArgs> args;
     Adopt(&args, new ProcessFailedArgs(kind));
-    for (auto& handler : handlers) handler->Invoke(this, args.Get());
+    Raise<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", " kind=" + std::to_string(kind),
+                                                  args.Get());
+  }
+
+  // What the page does when the test asks it to.
+  void Answer(PageRequest request) {
+    switch (request) {
+      case kPageCallsWindowClose:
+        Raise<ICoreWebView2WindowCloseRequestedEventHandler>("WindowCloseRequested", "",
+                                                             static_cast<IUnknown*>(nullptr));
+        break;
+      case kPageEntersFullScreen:
+      case kPageLeavesFullScreen: {
+        BOOL contains = request == kPageEntersFullScreen ? TRUE : FALSE;
+        if (fullScreen == contains) break;
+        fullScreen = contains;
+        Raise<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+            "ContainsFullScreenElementChanged", " " + std::to_string(contains),
+            static_cast<IUnknown*>(nullptr));
+        break;
+      }
+    }
   }
 
   STANDIN_NOT_USED(get_Source, (LPWSTR*))
@@ -156,8 +252,23 @@ class View final : public ComObject<View, ICoreWebView2> {
   STANDIN_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
   STANDIN_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
   STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
-  STANDIN_NOT_USED(AddScriptToExecuteOnDocumentCreated,
-                   (LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*))
+  // Kept for the documents to come; the handler hears the script's id from the loop.
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR javaScript,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    Record("AddScriptToExecuteOnDocumentCreated " +
+           std::to_string(javaScript != nullptr ? std::wcslen(javaScript) : 0) + " characters" +
+           (handler != nullptr ? " handler" : " no handler"));
+    if (javaScript == nullptr) return E_INVALIDARG;
+    scripts.push_back(javaScript);
+    if (handler != nullptr) {
+      ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
+      held = handler;
+      std::wstring id = std::to_wstring(scripts.size());
+      Post([held, id] { held->Invoke(S_OK, id.c_str()); });
+    }
+    return S_OK;
+  }
   STANDIN_NOT_USED(RemoveScriptToExecuteOnDocumentCreated, (LPCWSTR))
   STANDIN_NOT_USED(ExecuteScript, (LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*))
   STANDIN_NOT_USED(CapturePreview, (COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
@@ -183,7 +294,12 @@ class View final : public ComObject<View, ICoreWebView2> {
   STANDIN_NOT_USED(OpenDevToolsWindow, ())
   STANDIN_EVENT(ContainsFullScreenElementChanged,
                 ICoreWebView2ContainsFullScreenElementChangedEventHandler)
-  STANDIN_NOT_USED(get_ContainsFullScreenElement, (BOOL*))
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
+    Record("get_ContainsFullScreenElement -> " + std::to_string(fullScreen));
+    if (contains == nullptr) return E_POINTER;
+    *contains = fullScreen;
+    return S_OK;
+  }
   STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler)
   STANDIN_NOT_USED(AddWebResourceRequestedFilter,
                    (const LPCWSTR, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT))
@@ -195,9 +311,64 @@ class View final : public ComObject<View, ICoreWebView2> {
   friend ComObject;
   ~View() = default;
 
+  // Invokes the handlers of `event` registered now, from the message loop; the view stays
+  // alive through them even if they release it.
+  template <class Handler, class Args>
+  void Raise(const char* event, const std::string& detail, Args* args) {
+    auto handlers = events.Of(event).Snapshot<Handler>();
+    Record(std::string("raise ") + event + detail + " handlers=" + std::to_string(handlers.size()));
+    ComRef<ICoreWebView2> self;
+    self = this;
+    for (auto& handler : handlers) handler->Invoke(this, args);
+  }
+
+  // A page on show is asked first (its beforeunload); once it lets go, NavigationStarting,
+  // and NavigationCompleted from the loop after that.
+  void StartNavigation(UINT64 id, const std::wstring& target) {
+    if (pageShown && ChosenBeforeUnload() == BeforeUnload::NoAnswer) {
+      Record("beforeunload does not answer navigation " + std::to_string(id));
+      return;
+    }
+    if (pageShown && TakeStay()) {
+      Record("beforeunload: the player stays");
+      CompleteNavigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+      return;
+    }
+    ComRef<NavigationStartingArgs> args;
+    Adopt(&args, new NavigationStartingArgs(id, target));
+    Raise<ICoreWebView2NavigationStartingEventHandler>(
+        "NavigationStarting", " id=" + std::to_string(id) + " " + Text(target.c_str()), args.Get());
+    if (args->Cancelled()) {
+      CompleteNavigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+      return;
+    }
+    address = target;
+    reloads = 0;
+    SetBrowserWindowPage(window, address, reloads);
+    ComRef<View> self;
+    self = this;
+    Post([self, id] { self->CompleteNavigation(id, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN); });
+  }
+
+  void CompleteNavigation(UINT64 id, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    bool success = status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    if (success) pageShown = true;
+    ComRef<NavigationCompletedArgs> args;
+    Adopt(&args, new NavigationCompletedArgs(id, status));
+    Raise<ICoreWebView2NavigationCompletedEventHandler>("NavigationCompleted",
+                                                        " id=" + std::to_string(id) +
+                                                            " success=" + std::to_string(success) +
+                                                            " status=" + std::to_string(status),
+                                                        args.Get());
+  }
+
   HWND window;
   std::wstring address;
   int reloads = 0;
+  UINT64 navigations = 0;
+  bool pageShown = false;  // a navigation completed: leaving asks the page first
+  BOOL fullScreen = FALSE;
+  std::vector<std::wstring> scripts;
   ComRef<ICoreWebView2Settings> settings;
   Events events;
 };
@@ -207,6 +378,9 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
   Controller(HWND parent, HWND window)
       : ComObject(IID_ICoreWebView2Controller), parent(parent), window(window) {
     Adopt(&view, new View(window));
+    ComRef<View> page;
+    page = static_cast<View*>(view.Get());
+    WhenPageAsks(window, [page](PageRequest request) { page->Answer(request); });
     ShowWindow(window, SW_SHOW);
   }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "page_requests.h"
 #include "platform/com_ref.h"
 
 namespace standin {
@@ -47,6 +48,20 @@ struct ProcessFailure {
 // QUELVANE_STANDIN_MODE: installed (the default), no-runtime, environment-fails,
 // controller-fails.
 Runtime ChosenRuntime();
+
+// What the page's beforeunload answers when a navigation would leave it.
+enum class BeforeUnload {
+  Leaves,     // lets go: NavigationStarting, then NavigationCompleted
+  StaysOnce,  // the player says "Stay" the first time (the navigation completes cancelled
+              // before it started), and lets go after that
+  NoAnswer,   // never answers (a busy loop): no event comes
+};
+
+// QUELVANE_STANDIN_BEFOREUNLOAD: leave (the default), stay-once, no-answer.
+BeforeUnload ChosenBeforeUnload();
+
+// True for the one navigation that the player keeps the page for, under StaysOnce.
+bool TakeStay();
 
 // QUELVANE_STANDIN_PROCESS_FAILURE: "browser:MS:TIMES" or "render:MS:TIMES".
 ProcessFailure ChosenProcessFailure();
@@ -104,6 +119,10 @@ void SetBrowserWindowPage(HWND window, const std::wstring& address, int reloads)
 // Calls `failed` from the message loop `afterMs` milliseconds from now, unless the window
 // is destroyed first.
 void FailAfter(HWND window, DWORD afterMs, std::function<void()> failed);
+
+// Calls `asked` from the message loop for each kPageRequestMessage the window gets, while
+// the window lives.
+void WhenPageAsks(HWND window, std::function<void(PageRequest)> asked);
 
 // ---- The objects (objects.cc) ----------------------------------------------------------
 

@@ -9,9 +9,6 @@
 
 namespace platform {
 
-// How many of the layer's COM objects (environment, controller, view, settings) are alive.
-int LiveComObjects();
-
 // Counts one more or one fewer object alive; returns the count after the change.
 int AddLiveObject();
 int DropLiveObject();

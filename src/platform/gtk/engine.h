@@ -19,7 +19,8 @@ WebKitWebView* NewWebView(WebKitUserContentManager** content);
 // Takes over the caller's reference to a view the program let go (its widget destroyed
 // already) and keeps it until the process ends: WebKit 2.50 runs a task of its own for a
 // view that was full screen once, and crashes when the view was finalized before the loop
-// runs that task (as FinishBeforeExit's loop does).
+// runs that task (as FinishBeforeExit's loop does). Can go once a WebKitGTK past 2.50.6
+// passes the full-screen e2e tests with views finalized at once.
 void KeepUntilExit(WebKitWebView* view);
 
 }  // namespace gtk_backend

@@ -1,5 +1,6 @@
 // devicePixelRatio under the view's zoom, as in WebView2: Chromium's zoom scales the ratio,
 // WebKit's page zoom leaves it at the screen's scale, so every frame gets it from a script.
+// Seen with WebKitGTK 2.50.6; can go once WebKit's zoom scales devicePixelRatio itself.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -1,6 +1,7 @@
 // The browser engine of the gtk backend, started as early as the layer can: the one web
 // context with the user's profile (and with it the network process) and a first web view.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_ENGINE_H_
+#define QUELVANE_PLATFORM_GTK_ENGINE_H_
 
 #include <webkit2/webkit2.h>
 
@@ -24,3 +25,5 @@ WebKitWebView* NewWebView(WebKitUserContentManager** content);
 void KeepUntilExit(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_ENGINE_H_

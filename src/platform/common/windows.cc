@@ -208,8 +208,6 @@ BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect) {
   return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hWnd) { return platform::BackendWindowOf(hWnd) != 0 ? TRUE : FALSE; }
-
 BOOL WINAPI IsIconic(HWND hWnd) {
   platform::WindowRecord* record = platform::FindWindowRecord(hWnd);
   return record != nullptr && record->minimised ? TRUE : FALSE;

@@ -24,21 +24,11 @@ windows_packages=(
   xvfb xauth xdotool openbox wmctrl x11-utils
 )
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# shellcheck source=packages.sh
+source "$root/scripts/packages.sh"
 
 setup() {
-  local missing=() package status
-  for package in "${windows_packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$package")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-      apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
-  fi
+  install_missing_packages "${windows_packages[@]}"
   command -v dotnet >/dev/null || { echo "dotnet is needed to restore the WebView2 SDK" >&2; exit 1; }
 }
 

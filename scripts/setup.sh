@@ -3,6 +3,8 @@
 # client alone, "test" for everything the test command drives as well, "bench" for the
 # start-up benchmark's peer (chromium --app) besides.
 set -euo pipefail
+# shellcheck source=packages.sh
+source "$(dirname "$0")/packages.sh"
 
 client_packages=(
   build-essential cmake pkg-config
@@ -23,21 +25,9 @@ packages=("${client_packages[@]}")
 if [ "${1:-client}" = "test" ]; then packages+=("${test_packages[@]}"); fi
 if [ "${1:-client}" = "bench" ]; then packages+=("${test_packages[@]}" "${bench_packages[@]}"); fi
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
-done
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
-fi
+install_missing_packages "${packages[@]}"
 
 # The INI library's tests check that numbers do not follow a German locale.
 if [ "${1:-client}" = "test" ] && ! locale -a 2>/dev/null | grep -ix 'de_DE.utf-\?8' >/dev/null; then
-  "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  "${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

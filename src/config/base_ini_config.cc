@@ -23,6 +23,7 @@ bool BaseIniConfig::Load(const char* fileName) {
   }
   int code = document.Load(fileName);
   if (code == inifile::Ok) return true;
+  // "Load fail" after "Load]" is the launch settings' line as given: keep it byte for byte.
   std::cout << "[BaseIniConfig::Load] Load fail, inifile: " << fileName << ", ret: " << code
             << std::endl;
   return false;
@@ -43,6 +44,7 @@ std::string BaseIniConfig::GetStringValue(const char* section, const char* key) 
   std::string value;
   int code = document.GetStringValue(section, key, &value);
   if (code != inifile::Ok) {
+    // The "<< " is part of the line the launch settings require, not a slip: keep it.
     std::cout << "[BaseIniConfig::GetStringValue] fail, key: << " << key << ", ret: " << code
               << std::endl;
     return "";
@@ -53,6 +55,7 @@ std::string BaseIniConfig::GetStringValue(const char* section, const char* key) 
 std::string BaseIniConfig::GetStringValueOrDefault(const char* section, const char* key,
                                                    const char* defaultValue) {
   if (section == nullptr || key == nullptr || defaultValue == nullptr) {
+    // "default_value" (not the parameter's name) is the launch settings' text: keep it.
     std::cout << "[BaseIniConfig::GetStringValueOrDefault] fail, section or key or "
                  "default_value is null"
               << std::endl;

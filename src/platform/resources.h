@@ -1,6 +1,7 @@
 // Resources built into the Linux binary (from res/): what the Windows build takes
 // from its resource script. The icon of resource id 101 is held as PNG bytes.
-#pragma once
+#ifndef QUELVANE_PLATFORM_RESOURCES_H_
+#define QUELVANE_PLATFORM_RESOURCES_H_
 
 #include <cstddef>
 
@@ -13,3 +14,5 @@ extern const unsigned char kIconPng[];
 extern const std::size_t kIconPngSize;
 
 }  // namespace quelvane_res
+
+#endif  // QUELVANE_PLATFORM_RESOURCES_H_

@@ -12,6 +12,8 @@ const wchar_t kRuntimeDownloadPage[] =
     L"https://developer.microsoft.com/microsoft-edge/webview2/#download-section";
 const wchar_t kCaption[] = L"Quelvane";
 
+// File-local: one failure report per run, set and read on the UI thread; plain values,
+// so no holder is needed.
 bool failurePosted = false;
 int exitCode = 0;
 

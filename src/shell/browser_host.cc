@@ -12,8 +12,10 @@
 #include "shell/user_data_folder.h"
 #include "shell/web_event.h"
 
-// Destroyed in reverse order of definition: startUrl, then browserView, then
-// browserController.
+// Process-wide, made before WinMain and destroyed after it, as the launch settings require
+// (the configuration writes startUrl before any window exists; WndProc tests
+// browserController): do not move them into a holder or WinMain. Destroyed in reverse order
+// of definition: startUrl, then browserView, then browserController.
 ComRef<ICoreWebView2Controller> browserController;
 ComRef<ICoreWebView2> browserView;
 std::wstring startUrl = L"http://" QUELVANE_GAME_HOST L"/btw/entry_client.php";
@@ -25,6 +27,8 @@ namespace {
 constexpr std::chrono::seconds kFailureRun(60);
 constexpr int kMaxRecoveries = 3;
 
+// File-local: the one browser's failures, used only on the UI thread; plain values, so
+// static destruction cannot reach a dead object.
 struct Recovery {
   int failuresInRow = 0;
   std::chrono::steady_clock::time_point lastFailure;

@@ -9,6 +9,7 @@
 #include "platform/webview2.h"
 #include "platform/win32.h"
 
+// Process-wide because the launch settings require it (see browser_host.cc).
 extern ComRef<ICoreWebView2Controller> browserController;
 extern ComRef<ICoreWebView2> browserView;
 extern std::wstring startUrl;

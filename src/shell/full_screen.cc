@@ -27,6 +27,8 @@ struct Restore {
   WINDOWPLACEMENT placement = {};
 };
 
+// File-local: the one main window's state before full screen, used only on the UI
+// thread; plain values, so no holder is needed.
 Restore restore;
 
 void EnterFullScreen(HWND hWnd) {

@@ -10,6 +10,7 @@
 namespace {
 
 const wchar_t kWindowClass[] = L"DesktopApp";
+// The launch settings' caption for a failed class or window, not the product's name: keep it.
 const wchar_t kFailureCaption[] = L"Windows Desktop Guided Tour";
 constexpr int kIconResource = 101;
 

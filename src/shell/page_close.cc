@@ -24,6 +24,8 @@ struct Navigations {
   UINT64 leaveId = 0;
 };
 
+// File-local: the one main window's close in progress, used only on the UI thread; plain
+// values, so no holder is needed.
 Navigations navigations;
 
 void StopLeaving(HWND hWnd) {

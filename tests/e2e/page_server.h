@@ -1,6 +1,7 @@
 // The local web server of the end-to-end tests (server.py on 127.0.0.1, a free port):
 // started per test, its report lines read with deadlines.
-#pragma once
+#ifndef QUELVANE_TESTS_E2E_PAGE_SERVER_H_
+#define QUELVANE_TESTS_E2E_PAGE_SERVER_H_
 
 #include <memory>
 #include <string>
@@ -40,3 +41,5 @@ class PageServer {
 std::string Field(const std::string& line, const std::string& name);
 
 }  // namespace e2e
+
+#endif  // QUELVANE_TESTS_E2E_PAGE_SERVER_H_

@@ -1,6 +1,7 @@
 // An X display of its own for each end-to-end test: Xvfb (numbered through -displayfd,
 // so parallel tests never collide) with openbox as the window manager, and X queries.
-#pragma once
+#ifndef QUELVANE_TESTS_E2E_X_SESSION_H_
+#define QUELVANE_TESTS_E2E_X_SESSION_H_
 
 #include <string>
 #include <vector>
@@ -53,3 +54,5 @@ class XSession {
 };
 
 }  // namespace e2e
+
+#endif  // QUELVANE_TESTS_E2E_X_SESSION_H_

@@ -3,6 +3,7 @@
 // monitor and comes back.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ using End = core::NavigationEnd;
 // The view the client makes is view 2 (window 1); its leaving navigation is asked for here.
 const char kLeave[] = "Navigate 2 about:blank";
 
+// The page lets the leaving navigation `id` start, and it completes: the page has left.
+void PageLeaves(std::uint64_t id) {
+  PageNavigationStarts(id);
+  PageNavigationEnds(id, End::Succeeded);
+}
+
 // True when the lines with these prefixes come in this order.
 bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& prefixes) {
   int at = 0;
@@ -30,12 +37,8 @@ bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>
 }
 
 TEST(PageClose, ThePageLeavesBeforeTheWindowIsDestroyed) {
-  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
-    headless::After(kLeave, [] {
-      PageNavigationStarts(7);
-      PageNavigationEnds(7, End::Succeeded);
-    });
-  });
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
+                            [] { headless::After(kLeave, [] { PageLeaves(7); }); });
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(InOrder(run.log, {"WM_CLOSE", "Navigate about:blank", "raise NavigationStarting id=7",
@@ -51,10 +54,7 @@ TEST(PageClose, StayingKeepsTheWindowAndTheNextCloseAsksAgain) {
     });
     headless::WhenIdle([] {
       headless::Note("still open");
-      headless::After(kLeave, [] {
-        PageNavigationStarts(4);
-        PageNavigationEnds(4, End::Succeeded);
-      });
+      headless::After(kLeave, [] { PageLeaves(4); });
       headless::Close();
     });
   });
@@ -72,8 +72,7 @@ TEST(PageClose, TheLoadTheCloseCancelsIsNotTakenForStaying) {
     headless::After("Navigate 2 http", [] { PageNavigationStarts(1); });
     headless::After(kLeave, [] {
       PageNavigationEnds(1, End::Cancelled);
-      PageNavigationStarts(2);
-      PageNavigationEnds(2, End::Succeeded);
+      PageLeaves(2);
     });
   });
   ASSERT_TRUE(run.exited);
@@ -95,10 +94,7 @@ TEST(PageClose, APageThatNeverFinishesLeavingIsClosedByTheBound) {
 TEST(PageClose, WindowCloseOfThePageClosesAsTheCloseButtonDoes) {
   ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
     headless::WhenIdle([] { headless::PageCallsWindowClose(); });
-    headless::After(kLeave, [] {
-      PageNavigationStarts(9);
-      PageNavigationEnds(9, End::Succeeded);
-    });
+    headless::After(kLeave, [] { PageLeaves(9); });
   });
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);

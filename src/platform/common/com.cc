@@ -8,7 +8,6 @@ int liveObjects = 0;  // trivially destructible: still valid during static destr
 
 }  // namespace
 
-int LiveComObjects() { return liveObjects; }
 int AddLiveObject() { return ++liveObjects; }
 int DropLiveObject() { return --liveObjects; }
 

@@ -9,12 +9,17 @@
 
 namespace platform {
 
-// How many of the layer's COM objects (environment, controller, view, settings) are alive.
-int LiveComObjects();
-
 // Counts one more or one fewer object alive; returns the count after the change.
 int AddLiveObject();
 int DropLiveObject();
+
+// A getter's answer: `value` in *out and S_OK, or E_POINTER when out is null.
+template <class T, class Value>
+HRESULT GiveOut(const Value& value, T* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
 
 // The base of the layer's objects. `typeName` (a literal) names the interface to the
 // observer. Derived keeps its destructor private and befriends ComObject.

@@ -1,4 +1,4 @@
-// What the core's parts share among themselves: the window table, the display state and
+// What the core's parts share among themselves: the window table, the frames and
 // the posting of completions. Not for the shell: it sees only the Win32 names.
 #ifndef QUELVANE_PLATFORM_COMMON_CORE_H_
 #define QUELVANE_PLATFORM_COMMON_CORE_H_
@@ -12,9 +12,6 @@ namespace platform {
 
 // The backend's window behind a handle; 0 when the handle names no live window.
 backend::WindowId BackendWindowOf(HWND hWnd);
-
-// True once backend::Init() has answered that a display is there.
-bool DisplayReady();
 
 // Queues a task that DispatchMessageW runs later on the UI thread, like a posted message.
 void PostCompletion(std::function<void()> task);

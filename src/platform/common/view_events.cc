@@ -44,11 +44,7 @@ class StartingArgs final
                     IID_ICoreWebView2NavigationStartingEventArgs),
         id(id) {}
 
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = id;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return GiveOut(id, out); }
 
  private:
   friend ComObject;
@@ -83,20 +79,12 @@ class CompletedArgs final
         end(end) {}
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = end == core::NavigationEnd::Succeeded ? TRUE : FALSE;
-    return S_OK;
+    return GiveOut(end == core::NavigationEnd::Succeeded ? TRUE : FALSE, out);
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = StatusOf(end);
-    return S_OK;
+    return GiveOut(StatusOf(end), out);
   }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = id;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return GiveOut(id, out); }
 
  private:
   friend ComObject;
@@ -113,9 +101,7 @@ class ProcessFailedArgs final
         kind(kind) {}
 
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = kind;
-    return S_OK;
+    return GiveOut(kind, out);
   }
 
  private:

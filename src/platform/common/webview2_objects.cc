@@ -78,20 +78,20 @@ class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
       : LayerObject("ICoreWebView2Settings", IID_ICoreWebView2Settings), view(view) {}
 
   HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* enabled) override {
-    return Get(script, enabled);
+    return GiveOut(script, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL enabled) override {
     return Put("put_IsScriptEnabled", enabled, &script, backend::SetScriptEnabled);
   }
   HRESULT STDMETHODCALLTYPE get_AreDefaultScriptDialogsEnabled(BOOL* enabled) override {
-    return Get(dialogs, enabled);
+    return GiveOut(dialogs, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) override {
     return Put("put_AreDefaultScriptDialogsEnabled", enabled, &dialogs,
                backend::SetDefaultScriptDialogsEnabled);
   }
   HRESULT STDMETHODCALLTYPE get_IsWebMessageEnabled(BOOL* enabled) override {
-    return Get(messages, enabled);
+    return GiveOut(messages, enabled);
   }
   HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL enabled) override {
     return Put("put_IsWebMessageEnabled", enabled, &messages, backend::SetWebMessageEnabled);
@@ -100,12 +100,6 @@ class Settings final : public LayerObject<Settings, ICoreWebView2Settings> {
  private:
   friend ComObject;
   ~Settings() = default;
-
-  static HRESULT Get(BOOL value, BOOL* out) {
-    if (out == nullptr) return E_POINTER;
-    *out = value;
-    return S_OK;
-  }
 
   // Keeps the setting and hands it to the backend's view while that is there.
   HRESULT Put(const char* property, BOOL enabled, BOOL* setting,
@@ -217,11 +211,7 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
     Adopt(&coreView, new View(view));
   }
 
-  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = bounds;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override { return GiveOut(bounds, out); }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT rect) override {
     Observer().OnPutBounds(rect);
     if (closed) return kClosed;
@@ -242,11 +232,7 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
     *out = coreView.Get();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = visible;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override { return GiveOut(visible, out); }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) override {
     Observer().OnPut("put_IsVisible", isVisible);
     if (closed) return kClosed;

@@ -14,7 +14,6 @@ namespace platform {
 namespace {
 
 struct ClassRecord {
-  UINT style = 0;
   WNDPROC proc = nullptr;
   HICON icon = nullptr;
 };
@@ -124,8 +123,6 @@ backend::WindowId BackendWindowOf(HWND hWnd) {
   return record == nullptr ? 0 : record->backendId;
 }
 
-bool DisplayReady() { return Table().displayReady; }
-
 }  // namespace platform
 
 using platform::Observer;
@@ -137,7 +134,6 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
   if (!valid || !platform::EnsureDisplay()) return 0;
   if (table.classes.count(wcex->lpszClassName) != 0) return 0;
   platform::ClassRecord& record = table.classes[wcex->lpszClassName];
-  record.style = wcex->style;
   record.proc = wcex->lpfnWndProc;
   record.icon = wcex->hIcon != nullptr ? wcex->hIcon : wcex->hIconSm;
   return table.nextAtom++;
@@ -211,8 +207,6 @@ BOOL WINAPI GetClientRect(HWND hWnd, RECT* rect) {
   Observer().OnGetClientRect(rect);
   return TRUE;
 }
-
-BOOL WINAPI IsWindow(HWND hWnd) { return platform::BackendWindowOf(hWnd) != 0 ? TRUE : FALSE; }
 
 BOOL WINAPI IsIconic(HWND hWnd) {
   platform::WindowRecord* record = platform::FindWindowRecord(hWnd);

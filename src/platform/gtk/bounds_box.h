@@ -1,6 +1,7 @@
 // A GTK container that places its one child at a rectangle of its own coordinates,
 // without asking the window for that size: the window stays free to shrink.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_BOUNDS_BOX_H_
+#define QUELVANE_PLATFORM_GTK_BOUNDS_BOX_H_
 
 #include <gtk/gtk.h>
 
@@ -16,3 +17,5 @@ void quelvane_bounds_box_set_child_bounds(QuelvaneBoundsBox* box, int x, int y, 
                                           int height);
 
 G_END_DECLS
+
+#endif  // QUELVANE_PLATFORM_GTK_BOUNDS_BOX_H_

@@ -1,6 +1,7 @@
 // What every web view of the gtk backend does that the shell does not set, as WebView2 does
 // by default: popups, downloads, browser keys, permission prompts and error pages.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_BROWSER_DEFAULTS_H_
+#define QUELVANE_PLATFORM_GTK_BROWSER_DEFAULTS_H_
 
 #include <webkit2/webkit2.h>
 
@@ -14,3 +15,5 @@ void AddContextDefaults(WebKitWebContext* context);
 void AddViewDefaults(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_BROWSER_DEFAULTS_H_

@@ -2,7 +2,8 @@
 // gives back the ones the page left alone; only those reach the handler here, connected
 // after WebKit's own, so a page that prevents a key's default keeps the key. Alt+Left and
 // Alt+Right never come back from WebKit, so a script in the page goes through its history
-// when nothing prevented them.
+// when nothing prevented them. Seen with WebKitGTK 2.50.6; the script can go once the e2e
+// test of Alt+Left/Right passes without it.
 #include "platform/gtk/browser_keys.h"
 
 #include <gtk/gtk.h>

@@ -1,6 +1,7 @@
 // Browser keys of a web view as WebView2 has them by default: reload, zoom, history, the
 // inspector and printing, each acted on only when the page did not take the key itself.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_BROWSER_KEYS_H_
+#define QUELVANE_PLATFORM_GTK_BROWSER_KEYS_H_
 
 #include <gdk/gdk.h>
 #include <webkit2/webkit2.h>
@@ -31,3 +32,5 @@ double NextZoomStep(double zoom, int direction);
 void AddBrowserKeys(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_BROWSER_KEYS_H_

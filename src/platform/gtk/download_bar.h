@@ -1,6 +1,7 @@
 // The download bar of a window in the gtk backend: a small popover over the top right of
 // the web view, never modal, with a row per file: progress, open, show folder, cancel.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_DOWNLOAD_BAR_H_
+#define QUELVANE_PLATFORM_GTK_DOWNLOAD_BAR_H_
 
 #include <webkit2/webkit2.h>
 
@@ -16,3 +17,5 @@ void AddToDownloadBar(WebKitDownload* download, const std::string& name);
 void ShowDownloadFailure(WebKitDownload* download, const std::string& reason);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_DOWNLOAD_BAR_H_

@@ -1,6 +1,7 @@
 // Downloads of the gtk backend: saved to the user's download folder under a name no file
 // there has yet, and shown in the download bar of the window they came from.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_DOWNLOADS_H_
+#define QUELVANE_PLATFORM_GTK_DOWNLOADS_H_
 
 #include <webkit2/webkit2.h>
 
@@ -24,3 +25,5 @@ std::string ReserveFreeName(const std::string& folder, const std::string& name);
 void AddDownloads(WebKitWebContext* context);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_DOWNLOADS_H_

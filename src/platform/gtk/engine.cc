@@ -100,6 +100,8 @@ void StartEarly() {
 // network process, which writes them out when this process goes, but only those it has
 // received by then. A request of ours to the same storage, answered after them, makes sure
 // they arrived. Bounded: a network process that does not answer does not hold the exit.
+// Seen with WebKitGTK 2.50.6 (about 1 close in 8 under load lost its pagehide writes); can
+// go once WebKit flushes the network process's storage when the last view goes.
 void FinishBeforeExit() {
   WebKitWebContext* context = gtk_backend::TheEngine().context;
   if (context == nullptr) return;

@@ -1,6 +1,7 @@
 // The client's own error page for a navigation that failed (refused, unknown host, time-out,
 // untrusted certificate): the address, the reason in plain words and a "Try again" button.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_ERROR_PAGES_H_
+#define QUELVANE_PLATFORM_GTK_ERROR_PAGES_H_
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
@@ -26,3 +27,5 @@ void AddErrorPages(WebKitWebView* view);
 bool RetryFailedLoad(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_ERROR_PAGES_H_

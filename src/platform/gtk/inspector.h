@@ -1,6 +1,7 @@
 // The web inspector of the gtk backend's views, opened by F12 or Ctrl+Shift+I and from the
 // context menu, in a window of its own as WebView2 opens its DevTools.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_INSPECTOR_H_
+#define QUELVANE_PLATFORM_GTK_INSPECTOR_H_
 
 #include <webkit2/webkit2.h>
 
@@ -13,3 +14,5 @@ void EnableInspector(WebKitWebView* view);
 void ShowInspector(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_INSPECTOR_H_

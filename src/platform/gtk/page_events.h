@@ -1,6 +1,7 @@
 // What a page of the client's view tells the program, in WebView2's terms: its navigations
 // starting and ending, window.close(), full screen, and the player's answer to beforeunload.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_PAGE_EVENTS_H_
+#define QUELVANE_PLATFORM_GTK_PAGE_EVENTS_H_
 
 #include <webkit2/webkit2.h>
 
@@ -23,3 +24,5 @@ void NoteHostNavigation(WebKitWebView* view);
 gboolean AskBeforeUnload(WebKitWebView* view, WebKitScriptDialog* dialog);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_PAGE_EVENTS_H_

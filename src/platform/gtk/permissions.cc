@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/common/no_destructor.h"
+
 namespace gtk_backend {
 namespace {
 
@@ -17,15 +19,20 @@ struct Pending {
   std::vector<WebKitPermissionRequest*> requests;  // a reference on each
 };
 
-std::map<std::string, bool>& Answers() {
-  static auto* answers = new std::map<std::string, bool>();  // lives as long as the process
-  return *answers;
+// The run's answers and the dialogs still open, by site and kind of request; never
+// destroyed, as the core's tables (docs/platform.md).
+struct PermissionState {
+  std::map<std::string, bool> answers;
+  std::map<std::string, Pending*> openDialogs;
+};
+
+PermissionState& State() {
+  static platform::NoDestructor<PermissionState> state;
+  return *state.get();
 }
 
-std::map<std::string, Pending*>& OpenDialogs() {
-  static auto* open = new std::map<std::string, Pending*>();
-  return *open;
-}
+std::map<std::string, bool>& Answers() { return State().answers; }
+std::map<std::string, Pending*>& OpenDialogs() { return State().openDialogs; }
 
 void Answer(WebKitPermissionRequest* request, bool allow) {
   if (allow) {

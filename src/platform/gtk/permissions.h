@@ -1,6 +1,7 @@
 // Permission requests of pages in the gtk backend, as WebView2 answers them by default:
 // the player is asked (site and request named, Allow or Block), notifications are refused.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_PERMISSIONS_H_
+#define QUELVANE_PLATFORM_GTK_PERMISSIONS_H_
 
 #include <webkit2/webkit2.h>
 
@@ -19,3 +20,5 @@ PermissionAnswer FixedAnswer(WebKitPermissionRequest* request, std::string* asks
 void AddPermissionPrompts(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_PERMISSIONS_H_

@@ -1,6 +1,7 @@
 // Popup windows of the gtk backend: a new-window request of a page (window.open, a
 // target=_blank link, a form with a target) opens a window of its own, as in WebView2.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_POPUPS_H_
+#define QUELVANE_PLATFORM_GTK_POPUPS_H_
 
 #include <webkit2/webkit2.h>
 
@@ -13,3 +14,5 @@ namespace gtk_backend {
 void AddPopups(WebKitWebView* view);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_POPUPS_H_

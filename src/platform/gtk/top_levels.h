@@ -1,6 +1,7 @@
 // What the gtk backend's web views need from its windows: the container inside a
 // window that places a view at its bounds.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_TOP_LEVELS_H_
+#define QUELVANE_PLATFORM_GTK_TOP_LEVELS_H_
 
 #include "platform/backend.h"
 #include "platform/gtk/bounds_box.h"
@@ -11,3 +12,5 @@ namespace gtk_backend {
 QuelvaneBoundsBox* ContentBox(backend::WindowId window);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_TOP_LEVELS_H_

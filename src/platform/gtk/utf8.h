@@ -1,6 +1,7 @@
 // Text at the GTK boundary: the platform's wide strings hold UTF-16 code units,
 // GTK and WebKit take UTF-8.
-#pragma once
+#ifndef QUELVANE_PLATFORM_GTK_UTF8_H_
+#define QUELVANE_PLATFORM_GTK_UTF8_H_
 
 #include <string>
 
@@ -10,3 +11,5 @@ namespace gtk_backend {
 std::string ToUtf8(const std::wstring& utf16);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_UTF8_H_

@@ -46,17 +46,24 @@ struct View {
   WebKitUserScript* webViewScript = nullptr;  // ours while webMessages is true
 };
 
-std::map<backend::ViewId, View*>& Views() {
-  static platform::NoDestructor<std::map<backend::ViewId, View*>> views;  // see TopLevels()
-  return *views.get();
+// The live views, and whether the engine's context holds the view defaults (views may be
+// made); never destroyed, as the core's tables (docs/platform.md).
+struct ViewState {
+  std::map<backend::ViewId, View*> views;
+  bool environmentReady = false;
+};
+
+ViewState& State() {
+  static platform::NoDestructor<ViewState> state;
+  return *state.get();
 }
+
+std::map<backend::ViewId, View*>& Views() { return State().views; }
 
 View* Find(backend::ViewId id) {
   auto found = Views().find(id);
   return found == Views().end() ? nullptr : found->second;
 }
-
-bool environmentReady = false;  // the engine's context holds the view defaults; views may be made
 
 // Returning FALSE lets WebKit show its own dialog; TRUE swallows the dialog. beforeunload
 // asks through our own dialog, whose answer the layer must know.
@@ -104,17 +111,17 @@ namespace backend {
 using gtk_backend::View;
 
 long CreateBrowserEnvironment() {
-  if (gtk_backend::environmentReady) return 0;
+  if (gtk_backend::State().environmentReady) return 0;
   WebKitWebContext* context = gtk_backend::StartEngine();
   if (context == nullptr) return gtk_backend::kFail;
   gtk_backend::AddContextDefaults(context);
-  gtk_backend::environmentReady = true;
+  gtk_backend::State().environmentReady = true;
   return 0;
 }
 
 ViewId CreateWebView(WindowId parent) {
   QuelvaneBoundsBox* box = gtk_backend::ContentBox(parent);
-  if (box == nullptr || !gtk_backend::environmentReady) return 0;
+  if (box == nullptr || !gtk_backend::State().environmentReady) return 0;
   static ViewId nextId = 1;
   auto* view = new View();
   view->parent = parent;

@@ -61,6 +61,7 @@ void ReportIfResized(TopLevel* top) {
 
 // Once the window manager has framed the window, shrink the content so that the outer
 // size is the one asked for. Later size changes are the user's and are left alone.
+// GTK 3.24.38 sizes only the content of a window (gtk_window_resize); stays while on GTK 3.
 // The outer size less the frame, at least 1; wide enough that a size near INT_MIN can't wrap.
 int ContentSize(int outer, int frame) {
   return static_cast<int>(std::max<long long>(1, static_cast<long long>(outer) - frame));

@@ -1,6 +1,8 @@
 // devicePixelRatio under the view's zoom, as in WebView2: Chromium's zoom scales the ratio,
 // WebKit's page zoom leaves it at the screen's scale, so every frame gets it from a script.
-#pragma once
+// Seen with WebKitGTK 2.50.6; can go once WebKit's zoom scales devicePixelRatio itself.
+#ifndef QUELVANE_PLATFORM_GTK_ZOOM_RATIO_H_
+#define QUELVANE_PLATFORM_GTK_ZOOM_RATIO_H_
 
 #include <webkit2/webkit2.h>
 
@@ -16,3 +18,5 @@ void AddZoomRatio(WebKitWebView* view);
 void SetZoomLevel(WebKitWebView* view, double level);
 
 }  // namespace gtk_backend
+
+#endif  // QUELVANE_PLATFORM_GTK_ZOOM_RATIO_H_

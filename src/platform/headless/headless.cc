@@ -69,11 +69,6 @@ void Record(const std::string& line) {
   action();
 }
 
-std::string RectText(const backend::Rect& rect) {
-  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-         std::to_string(rect.right) + "," + std::to_string(rect.bottom);
-}
-
 WindowState* MainWindow() {
   auto found = S().windows.find(S().lastWindow);
   return found == S().windows.end() ? nullptr : &found->second;
@@ -368,7 +363,8 @@ ViewId CreateWebView(WindowId parent) {
 }
 
 void SetViewBounds(ViewId view, Rect bounds) {
-  Record("SetViewBounds " + std::to_string(view) + " " + headless::RectText(bounds));
+  Record("SetViewBounds " + std::to_string(view) + " " +
+         headless::RectText(bounds.left, bounds.top, bounds.right, bounds.bottom));
 }
 
 void SetScriptEnabled(ViewId view, bool enabled) {

@@ -55,8 +55,7 @@ std::string ClassText(const WNDCLASSEXW& wcex) {
 }
 
 std::string RectText(const RECT& rect) {
-  return std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
-         std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+  return headless::RectText(rect.left, rect.top, rect.right, rect.bottom);
 }
 
 // "completion" for the layer's own message, the name of a timer's, else its number.
@@ -92,6 +91,11 @@ std::string LogText(const std::wstring& text) {
     }
   }
   return out;
+}
+
+std::string RectText(long left, long top, long right, long bottom) {
+  return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+         std::to_string(bottom);
 }
 
 void Recorder::Start(int fd) {

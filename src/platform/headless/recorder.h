@@ -15,6 +15,9 @@ namespace headless {
 std::string LogText(const wchar_t* text);
 std::string LogText(const std::wstring& text);
 
+// A rectangle for a record line: "left,top,right,bottom".
+std::string RectText(long left, long top, long right, long bottom);
+
 // Writes the core's calls as record lines ("CreateWindowExW Quelvane ..."), each line
 // mirrored as "@ <line>\n" to the descriptor given to Start when it is not negative.
 class Recorder final : public platform::CallObserver {

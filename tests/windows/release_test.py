@@ -246,8 +246,8 @@ def click(wine, probe_exe, *labels):
 
 def check_interactive_setup(wine, probe_exe, setup):
     """The setup as a player clicks through it: without the runtime's registry keys the
-    runtime page comes after the folder, and "Start Quelvane" on the last page starts the
-    client; with either key (machine or user) there is no runtime page."""
+    runtime page comes after the folder, and "Start Quelvane" on the last page has the shell
+    start the client, in the install folder; with either key (machine or user) there is no runtime page."""
     display = wine_desktop.Display()
     # Wine's process trace names who starts what: the setup hands the shortcut to the shell.
     traced = dict(display.env, WINEDEBUG="-all,+process")

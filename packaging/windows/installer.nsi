@@ -98,7 +98,20 @@ Function OpenRuntimePage
   ExecShell "open" "${WEBVIEW2_PAGE}"
 FunctionEnd
 
+; The client shows web content and keeps the player's login in their own profile, so it
+; must not inherit the setup's administrator rights, nor the account whose credentials
+; elevated the setup. The shell that is already running starts it instead, as the
+; logged-on player, from the Start-menu shortcut, whose working folder is the install
+; folder. Without the shortcut or the shell, the setup starts it itself, elevated.
 Function StartClient
+  ClearErrors
+  ${If} ${FileExists} "$SMPROGRAMS\Quelvane.lnk"
+  ${AndIf} ${FileExists} "$WINDIR\explorer.exe"
+    Exec '"$WINDIR\explorer.exe" "$SMPROGRAMS\Quelvane.lnk"'
+    ${IfNot} ${Errors}
+      Return
+    ${EndIf}
+  ${EndIf}
   SetOutPath "$INSTDIR"
   Exec '"$INSTDIR\quelvane.exe"'
 FunctionEnd

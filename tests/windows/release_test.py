@@ -246,26 +246,37 @@ def click(wine, probe_exe, *labels):
 
 def check_interactive_setup(wine, probe_exe, setup):
     """The setup as a player clicks through it: without the runtime's registry keys the
-    runtime page comes after the folder, and "Start Quelvane" on the last page starts the
-    client; with either key (machine or user) there is no runtime page."""
+    runtime page comes after the folder, and "Start Quelvane" on the last page has the shell
+    start the client, in the install folder; with either key (machine or user) there is no runtime page."""
     display = wine_desktop.Display()
-    running = subprocess.Popen([wine, setup], env=display.env)
-    try:
-        click(wine, probe_exe, "Next >", "Install")
-        display.until(lambda: RUNTIME_PAGE in page_texts(wine, probe_exe), "the runtime page")
-        assert "https://developer.microsoft.com/microsoft-edge/webview2/" in page_texts(
-            wine, probe_exe)
-        click(wine, probe_exe, "Install")
-        click(wine, probe_exe, "Finish")  # "Start Quelvane" is ticked
-        assert running.wait(wine_desktop.WAIT) == 0
-        code, facts = wine_desktop.probe_window(display, wine, probe_exe)
-        assert code == 0, "the client did not start: %r" % facts
-        check_no_runtime_box(display, wine, probe_exe)
-        display.until(lambda: display.run(wine, probe_exe, "DesktopApp", "Quelvane",
-                                          "300").returncode != 0, "the client to end")
-    finally:
-        if running.poll() is None:
-            running.kill()
+    # Wine's process trace names who starts what: the setup hands the shortcut to the shell.
+    traced = dict(display.env, WINEDEBUG="-all,+process")
+    with tempfile.TemporaryFile("w+") as trace:
+        running = subprocess.Popen([wine, setup], env=traced, stderr=trace)
+        try:
+            click(wine, probe_exe, "Next >", "Install")
+            display.until(lambda: RUNTIME_PAGE in page_texts(wine, probe_exe),
+                          "the runtime page")
+            assert "https://developer.microsoft.com/microsoft-edge/webview2/" in page_texts(
+                wine, probe_exe)
+            click(wine, probe_exe, "Install")
+            display.until(lambda: "Start Quelvane" in page_texts(wine, probe_exe),
+                          "the last page")
+            # A size of its own shows that the client reads the installed config.ini.
+            uncomment_config(unix_path(INSTALL_DIR + r"\config.ini"),
+                             {"win_width": "1000", "win_height": "700"})
+            click(wine, probe_exe, "Finish")  # "Start Quelvane" is ticked
+            assert running.wait(wine_desktop.WAIT) == 0
+            code, facts = wine_desktop.probe_window(display, wine, probe_exe, 1000, 700)
+            assert code == 0, "the client did not start: %r" % facts
+            check_no_runtime_box(display, wine, probe_exe)
+            display.until(lambda: display.run(wine, probe_exe, "DesktopApp", "Quelvane",
+                                              "300").returncode != 0, "the client to end")
+        finally:
+            if running.poll() is None:
+                running.kill()
+        trace.seek(0)
+        check_started_by_the_shell(trace.read())
 
     for key in RUNTIME_KEYS:
         subprocess.run([wine, "reg", "add", key, "/v", "pv", "/d", "120.0.2210.61", "/f"],
@@ -281,6 +292,19 @@ def check_interactive_setup(wine, probe_exe, setup):
             if running.poll() is None:
                 running.kill()
             subprocess.run([wine, "reg", "delete", key, "/f"], capture_output=True)
+
+
+def check_started_by_the_shell(trace):
+    """In Wine's process trace, the setup starts explorer.exe on the Start-menu shortcut,
+    and another thread than the setup's, the shell's, starts the client."""
+    starts = re.findall(r'^([0-9a-f]+):trace:process:CreateProcessInternalW .* cmdline L"(.*)"$',
+                        trace, re.MULTILINE)
+    starts = [(thread, line.replace("\\\\", "\\")) for thread, line in starts]
+    setup = [thread for thread, line in starts
+             if "explorer.exe" in line and line.endswith('\\Quelvane.lnk\\"')]
+    assert setup, "no explorer.exe on the shortcut: %r" % starts
+    client = [thread for thread, line in starts if r"Quelvane\quelvane.exe" in line]
+    assert client and setup[0] not in client, "the client started by the setup: %r" % starts
 
 
 def main(argv):

@@ -69,6 +69,7 @@ class PositionTable {
   uint32_t tagMask = 0;       // of a hash
 };
 
+// The hash's pieces, inline with it; nothing else uses them.
 namespace hash_detail {
 
 inline uint64_t Load8(const char* bytes) {

@@ -126,11 +126,6 @@ void ValueOrDefault(IniFile* file, int (IniFile::*get)(const std::string&, const
 
 }  // namespace
 
-int IniFile::GetStringValue(const std::string& section, const std::string& key,
-                            std::string* value) {
-  return LookupValue(section, key, value);
-}
-
 void IniFile::GetStringValueOrDefault(const std::string& section, const std::string& key,
                                       std::string* value, const std::string& defaultValue) {
   ValueOrDefault<std::string>(this, &IniFile::GetStringValue, section, key, value, defaultValue);

@@ -57,13 +57,6 @@ const IniSection* IniFile::FindSection(const std::string& name) const {
   return list.Find(name, &position) ? &list[position] : nullptr;
 }
 
-int IniFile::LocateItem(const std::string& section, const std::string& key, const IniItem** item) {
-  size_t position;
-  if (!sections->Find(section, &position)) return SectionMissing(kNoSection, section, &errMsg);
-  *item = sections->FindItem(position, key);
-  return *item == nullptr ? KeyMissing(key, &errMsg) : Ok;
-}
-
 // The comment that a getter or setter works on: the section's own for the empty key (even
 // beside an entry whose key is empty), else that of the first entry with the key. The
 // getters and the setters word a missing section differently, so the caller says how.
@@ -81,11 +74,16 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
   return Ok;
 }
 
-int IniFile::LookupValue(const std::string& section, const std::string& key, std::string* value) {
-  const IniItem* item = nullptr;
-  int code = LocateItem(section, key, &item);
-  if (code == Ok) *value = item->value;
-  return code;
+// Here, beside the other lookups, rather than with the typed getters: one call from the
+// caller to the index, the most frequent lookup's whole chain.
+int IniFile::GetStringValue(const std::string& section, const std::string& key,
+                            std::string* value) {
+  size_t position;
+  if (!sections->Find(section, &position)) return SectionMissing(kNoSection, section, &errMsg);
+  const IniItem* item = sections->FindItem(position, key);
+  if (item == nullptr) return KeyMissing(key, &errMsg);
+  *value = item->value;
+  return Ok;
 }
 
 }  // namespace inifile

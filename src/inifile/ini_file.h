@@ -210,12 +210,10 @@ class IniFile {
 
   // The library's own lookups (ini_file.cc): first matches, as the public ones, that hand no
   // section out. They set the failure's message.
-  int LocateItem(const std::string& section, const std::string& key, const IniItem** item);
   int LocateComment(const std::string& section, const std::string& key, CommentField which,
                     const char* sectionMissing, std::string** field);
   int CopyComment(const std::string& section, const std::string& key, CommentField which,
                   std::string* out);
-  int LookupValue(const std::string& section, const std::string& key, std::string* value);
 
   std::unique_ptr<SectionList> sections;  // the sections with their lookup index
   std::string filePath;

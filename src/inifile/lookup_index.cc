@@ -40,7 +40,7 @@ bool LookupIndex::ScanSections(const std::string& name, size_t* position) const 
 }
 
 // The names' table holds only sections not handed out, whose names only the library changes.
-bool LookupIndex::IsKeptName(uint32_t position, const std::string& name) const {
+inline bool LookupIndex::IsKeptName(uint32_t position, const std::string& name) const {
   return !states[position].handedOut && SameText(sections[position]->name, name);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,74 @@ class PositionTable {
   uint32_t positionMask = 0;  // of a slot
   uint32_t tagMask = 0;       // of a hash
 };
+
+// The hash's pieces, inline with it; nothing else uses them.
+namespace hash_detail {
+
+inline uint64_t Load8(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+inline uint64_t Load4(const char* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return word;
+}
+
+// Both halves of the full product folded together: one multiplication mixes every input
+// bit into the high bits that pick a slot.
+inline uint64_t MultiplyFold(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+#else
+  uint64_t x = (a ^ (b >> 29)) * 0xBF58476D1CE4E5B9ULL;
+  x ^= (b + 0x9E3779B97F4A7C15ULL) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+#endif
+}
+
+inline constexpr uint64_t kSeed0 = 0xA0761D6478BD642FULL;
+inline constexpr uint64_t kSeed1 = 0xE7037ED1A0B428DBULL;
+inline constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
+
+}  // namespace hash_detail
+
+// Keys and names are short: up to 16 bytes take two loads (overlapping when shorter) and
+// one multiplication; byte order does not matter for a hash used only within one process.
+inline uint32_t PositionTable::Hash(std::string_view text) {
+  const char* bytes = text.data();
+  size_t size = text.size();
+  uint64_t a, b;
+  uint64_t seed = hash_detail::kSeed0 ^ size;
+  if (size >= 8 && size <= 16) {
+    a = hash_detail::Load8(bytes);
+    b = hash_detail::Load8(bytes + size - 8);
+  } else if (size >= 4 && size < 8) {
+    a = hash_detail::Load4(bytes);
+    b = hash_detail::Load4(bytes + size - 4);
+  } else if (size > 0 && size < 4) {
+    a = static_cast<uint64_t>(static_cast<unsigned char>(bytes[0])) << 16 |
+        static_cast<uint64_t>(static_cast<unsigned char>(bytes[size / 2])) << 8 |
+        static_cast<unsigned char>(bytes[size - 1]);
+    b = 0;
+  } else if (size == 0) {
+    a = b = 0;
+  } else {
+    size_t at = 0;
+    for (; at + 16 < size; at += 16) {
+      seed = hash_detail::MultiplyFold(hash_detail::Load8(bytes + at) ^ hash_detail::kSeed1,
+                                       hash_detail::Load8(bytes + at + 8) ^ seed);
+    }
+    a = hash_detail::Load8(bytes + size - 16);
+    b = hash_detail::Load8(bytes + size - 8);
+  }
+  uint64_t hash = hash_detail::MultiplyFold(a ^ hash_detail::kSeed1, b ^ seed);
+  hash = hash_detail::MultiplyFold(hash ^ hash_detail::kSeed2, size ^ hash_detail::kSeed1);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
 
 template <typename IsMatch>
 bool PositionTable::Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const {

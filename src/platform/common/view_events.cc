@@ -11,23 +11,6 @@
 #include "platform/common/core.h"
 #include "platform/common/no_destructor.h"
 
-const IID IID_ICoreWebView2ProcessFailedEventHandler = {
-    0x51756c01, 0x0007, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 7}};
-const IID IID_ICoreWebView2ProcessFailedEventArgs = {
-    0x51756c01, 0x0008, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 8}};
-const IID IID_ICoreWebView2NavigationStartingEventArgs = {
-    0x51756c01, 0x0009, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 9}};
-const IID IID_ICoreWebView2NavigationCompletedEventArgs = {
-    0x51756c01, 0x000a, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 10}};
-const IID IID_ICoreWebView2NavigationStartingEventHandler = {
-    0x51756c01, 0x000b, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 11}};
-const IID IID_ICoreWebView2NavigationCompletedEventHandler = {
-    0x51756c01, 0x000c, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 12}};
-const IID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
-    0x51756c01, 0x000d, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 13}};
-const IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler = {
-    0x51756c01, 0x000e, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 14}};
-
 namespace platform {
 namespace {
 

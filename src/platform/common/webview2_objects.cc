@@ -12,17 +12,6 @@
 #include "platform/common/observer.h"
 #include "platform/common/view_events.h"
 
-// Our own interface ids: the layer's objects answer these in QueryInterface.
-const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
-const IID IID_ICoreWebView2Environment = {0x51756c01, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
-const IID IID_ICoreWebView2Controller = {0x51756c01, 0x0002, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 2}};
-const IID IID_ICoreWebView2 = {0x51756c01, 0x0003, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 3}};
-const IID IID_ICoreWebView2Settings = {0x51756c01, 0x0004, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 4}};
-const IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler = {
-    0x51756c01, 0x0005, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 5}};
-const IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
-    0x51756c01, 0x0006, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 6}};
-
 namespace platform {
 namespace {
 

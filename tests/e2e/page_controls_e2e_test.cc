@@ -43,15 +43,22 @@ TEST_F(PageControlsE2E, ClosingByButtonOrAltF4KeepsWhatThePageStoredOnPagehideAn
     int beacons = server_.CountNow("EVENT beacon on=pagehide");
     client_->NoteDescendants();
     if (how == "alt+F4") {
-      // Alt+F4 is the window manager's, for the window that has the focus.
-      ASSERT_TRUE(WaitUntil(
-          [&] {
-            std::string active;
-            return x_.Run({"xdotool", "getactivewindow"}, &active) &&
-                   active.substr(0, active.find('\n')) == id;
-          },
-          kStepTimeout));
-      ASSERT_TRUE(x_.PressKey("alt+F4"));
+      // Alt+F4 is the window manager's, for the window that has the focus. Now and then
+      // openbox misses a synthetic key while it is busy with the activation (the page is
+      // then never asked to leave); the key is pressed again then, as in client_e2e_test.
+      bool leaving = false;
+      for (int attempt = 0; attempt < 3 && !leaving; ++attempt) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+              std::string active;
+              return x_.Run({"xdotool", "getactivewindow"}, &active) &&
+                     active.substr(0, active.find('\n')) == id;
+            },
+            kStepTimeout));
+        ASSERT_TRUE(x_.PressKey("alt+F4"));
+        leaving = WaitUntil([&] { return server_.CountNow("EVENT beacon on=pagehide") > beacons; },
+                            milliseconds(5000));
+      }
     } else {
       ASSERT_TRUE(x_.CloseWindow(id));
     }

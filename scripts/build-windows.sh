@@ -20,7 +20,7 @@ webview2_versions=(1.0.4314.35 1.0.4258.31 1.0.4191.47)
 
 windows_packages=(
   cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 googletest python3 nsis osslsigncode
+  wine wine64 googletest python3 nsis osslsigncode openssl
   xvfb xauth xdotool openbox wmctrl x11-utils
 )
 

@@ -54,8 +54,9 @@ void FinishBeforeExit();
 bool Init();
 
 // Makes a top-level window, not yet shown. width and height are the OUTER size (frame and
-// caption included), passed unchanged from CreateWindowExW; 0 or negative values are the
-// backend's to settle. iconPng/iconSize are the PNG bytes of the class icon (may be null/0).
+// caption included), as CreateWindowExW settled it within the window's tracking sizes:
+// positive, at most about VirtualScreenRect's size. iconPng/iconSize are the PNG bytes of
+// the class icon (may be null/0).
 // Returns 0 when no window could be made.
 WindowId CreateTopLevel(const std::wstring& title, int width, int height,
                         const unsigned char* iconPng, std::size_t iconSize);
@@ -128,6 +129,9 @@ void StopTimer(int key);
 
 // The rectangle, in screen coordinates, of the monitor that holds most of the window.
 Rect MonitorRect(WindowId window);
+
+// The rectangle, in screen coordinates, that holds every monitor (Win32's virtual screen).
+Rect VirtualScreenRect();
 
 // Makes the window cover its monitor, without frame and above every panel, or gives it
 // back the size, place and frame it had before. Size changes are reported as any other.

@@ -261,6 +261,29 @@ TEST_F(ClientE2E, AZeroOrNegativeSizeStillGivesASmallWindowThatCloses) {
   }
 }
 
+// A size far beyond the screen is held to the largest a player could drag the window to,
+// about the screen's size, as on Windows: the page's process copes and the page is shown.
+TEST_F(ClientE2E, AHugeSizeGivesAWindowOfAboutTheScreensSizeThatShowsThePage) {
+  WriteConfig(32767, 32767, server_.EntryUrl());
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  // The screen and a sizing frame of 8 pixels on either side.
+  Size largest = {kScreenWidth + 16, kScreenHeight + 16};
+  Geometry geometry;
+  EXPECT_TRUE(WaitForOuterSize(id, largest, &geometry))
+      << "outer " << geometry.outerWidth() << "x" << geometry.outerHeight();
+  EXPECT_TRUE(WaitForPageSize({geometry.width, geometry.height}))
+      << "page saw " << pageSize_.width << "x" << pageSize_.height;
+  std::string shot = work_.path() + "/huge.png";
+  EXPECT_TRUE(
+      WaitUntil([&] { return x_.Screenshot(shot, id) && ShowsTestPage(shot); }, kStepTimeout))
+      << "the window does not show the page; see " << shot;
+  EXPECT_EQ(server_.CountNow("EVENT load "), 1) << "the page was loaded again";
+  CloseAndExpectExitZero(id);
+  EXPECT_EQ(ClientStdout(), "");
+}
+
 TEST_F(ClientE2E, CookiesAreKeptAcrossRuns) {
   WriteConfig(800, 600, server_.EntryUrl());
   std::string request;

@@ -38,8 +38,8 @@ bool XSession::Start(std::string* error) {
     return false;
   }
   Launch xvfb;
-  xvfb.argv = {"Xvfb",      "-displayfd", std::to_string(displayPipe[1]),
-               "-screen",   "0",          "1600x1000x24",
+  std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+  xvfb.argv = {"Xvfb",      "-displayfd", std::to_string(displayPipe[1]), "-screen", "0", screen,
                "-nolisten", "tcp"};
   xvfb.passFd = displayPipe[1];
   xvfb.discardOutput = true;

@@ -18,6 +18,10 @@ struct Geometry {
   int outerHeight() const { return height + frameTop + frameBottom; }
 };
 
+// The size of the display's one screen.
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1000;
+
 class XSession {
  public:
   // Starts Xvfb and openbox and waits until the window manager runs. False on failure.

@@ -133,17 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "put_Bounds 0,0,1904,1041"}}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
-// A size just above INT_MIN (which is CW_USEDEFAULT) leaves no client area; taking the
-// frame off must not wrap round.
-TEST(Resizing, SizeAtTheBottomOfTheIntRangeGivesAnEmptyRectangle) {
-  ClientRun run = RunClient(
-      ConfigFile::WithText("[window]\nwin_width=-2147483647\nwin_height=-2147483647\nurl=x\n"),
-      headless::Setup());
-  ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(BoundsGiven(run), std::vector<std::string>{"put_Bounds 0,0,0,0"});
-}
-
 TEST(Resizing, SizeMessageCarriesTheClientAreaButTheRectangleIsReadAgain) {
   ClientRun run = RunClient(ConfigFile::None(), headless::Setup(),
                             [] { headless::WhenIdle([] { headless::Minimise(); }); });
@@ -154,6 +143,74 @@ TEST(Resizing, SizeMessageCarriesTheClientAreaButTheRectangleIsReadAgain) {
   EXPECT_EQ(run.log[minimised + 5], "put_Bounds 0,0,0,0");
   EXPECT_EQ(run.log[minimised + 6], "backend SetViewBounds 2 0,0,0,0");
 }
+
+// The shell passes config.ini's size on unchanged; the platform holds the window within
+// its tracking sizes, as Win32 does: at most the headless screen (1920x1080) with a sizing
+// frame of 8 on either side, at least 136x39. The browser covers the client area that results.
+struct WindowSizeCase {
+  const char* name;
+  ConfigFile config;
+  const char* asked;   // as CreateWindowExW was called
+  const char* made;    // the outer size of the window made
+  const char* bounds;  // the browser's first bounds
+};
+
+void PrintTo(const WindowSizeCase& c, std::ostream* os) { *os << c.name; }
+
+ConfigFile SizeConfig(const std::string& keys) {
+  return ConfigFile::WithText("[window]\n" + keys + "url=x\n");
+}
+
+class WindowSize : public testing::TestWithParam<WindowSizeCase> {};
+
+TEST_P(WindowSize, LiesWithinTheTrackingSizes) {
+  const WindowSizeCase& c = GetParam();
+  ClientRun run = RunClient(c.config, headless::Setup());
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  int created = IndexOf(run.log, "CreateWindowExW ");
+  ASSERT_NE(created, -1);
+  EXPECT_NE(run.log[created].find(std::string(" ") + c.asked + " "), std::string::npos)
+      << run.log[created];
+  EXPECT_EQ(LinesStartingWith(run.log, "backend CreateTopLevel"),
+            std::vector<std::string>{std::string("backend CreateTopLevel \"Quelvane\" ") + c.made +
+                                     " icon=png -> 1"});
+  EXPECT_EQ(BoundsGiven(run), std::vector<std::string>{std::string("put_Bounds ") + c.bounds});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowSize,
+    testing::Values(
+        WindowSizeCase{"Defaults", ConfigFile::None(), "width=1226 height=720", "1226x720",
+                       "0,0,1210,681"},
+        WindowSizeCase{"OnlyWidth", SizeConfig("win_width=1600\n"), "width=1600 height=720",
+                       "1600x720", "0,0,1584,681"},
+        WindowSizeCase{"TheLargest", SizeConfig("win_width=1936\nwin_height=1096\n"),
+                       "width=1936 height=1096", "1936x1096", "0,0,1920,1057"},
+        WindowSizeCase{"TheSmallest", SizeConfig("win_width=136\nwin_height=39\n"),
+                       "width=136 height=39", "136x39", "0,0,120,0"},
+        WindowSizeCase{"JustOverTheLargest", SizeConfig("win_width=1937\nwin_height=1097\n"),
+                       "width=1937 height=1097", "1936x1096", "0,0,1920,1057"},
+        WindowSizeCase{"Huge", SizeConfig("win_width=32767\nwin_height=32767\n"),
+                       "width=32767 height=32767", "1936x1096", "0,0,1920,1057"},
+        WindowSizeCase{"HugerStill", SizeConfig("win_width=100000\nwin_height=70000\n"),
+                       "width=100000 height=70000", "1936x1096", "0,0,1920,1057"},
+        WindowSizeCase{"HugeWidthOnly", SizeConfig("win_width=5000\n"), "width=5000 height=720",
+                       "1936x720", "0,0,1920,681"},
+        WindowSizeCase{"JustUnderTheSmallest", SizeConfig("win_width=135\nwin_height=38\n"),
+                       "width=135 height=38", "136x39", "0,0,120,0"},
+        WindowSizeCase{"ZeroAndNegative", SizeConfig("win_width=0\nwin_height=-5\n"),
+                       "width=0 height=-5", "136x39", "0,0,120,0"},
+        WindowSizeCase{"BottomOfTheIntRange",
+                       SizeConfig("win_width=-2147483647\nwin_height=-2147483647\n"),
+                       "width=-2147483647 height=-2147483647", "136x39", "0,0,120,0"},
+        // Saturated at INT_MIN, which is CW_USEDEFAULT: the platform's own size.
+        WindowSizeCase{"SaturatedToUseDefault",
+                       SizeConfig("win_width=-99999999999\nwin_height=-99999999999\n"),
+                       "width=-2147483648 height=-2147483648", "800x600", "0,0,784,561"}),
+    [](const testing::TestParamInfo<WindowSizeCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // The browser takes the client area of the moment its controller arrives.
 struct CreationResizeCase {

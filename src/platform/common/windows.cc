@@ -1,6 +1,7 @@
 // Window classes and windows: registration, creation, showing, destruction, sent
 // messages, the default window procedure, and the backend's size, position, activation
 // and close reports.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -101,9 +102,26 @@ backend::ShowState ShowStateOf(int showCommand) {
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 
+// Every window here is overlapped, and Win32 holds an overlapped window's size within its
+// tracking sizes, WM_GETMINMAXINFO's defaults (the program changes none, so no such message
+// is sent): at most the virtual screen with a sizing frame on either side (SM_CXMAXTRACK,
+// SM_CYMAXTRACK), at least room for the caption's buttons (SM_CXMINTRACK, SM_CYMINTRACK).
+// The frame and the minimum are Windows 10's at 96 DPI, the scale of a process that
+// declares no DPI awareness. WebKit's page process dies in a window far beyond the screen.
+constexpr int kMinTrackWidth = 136;
+constexpr int kMinTrackHeight = 39;
+constexpr int kSizingFrame = 8;  // SM_CXSIZEFRAME with SM_CXPADDEDBORDER
+
+int WithinTrackSizes(int size, int minimum, int screen) {
+  return std::clamp(size, minimum, std::max(minimum, screen + 2 * kSizingFrame));
+}
+
 HWND MakeWindow(const ClassRecord& windowClass, LPCWSTR windowName, int width, int height) {
   if (width == CW_USEDEFAULT) width = kDefaultWidth;
   if (height == CW_USEDEFAULT) height = kDefaultHeight;
+  backend::Rect screen = backend::VirtualScreenRect();
+  width = WithinTrackSizes(width, kMinTrackWidth, screen.right - screen.left);
+  height = WithinTrackSizes(height, kMinTrackHeight, screen.bottom - screen.top);
   IconBytes icon = IconBytesOf(windowClass.icon);
   backend::WindowId window =
       backend::CreateTopLevel(windowName ? windowName : L"", width, height, icon.data, icon.size);

@@ -236,6 +236,22 @@ Rect MonitorRect(WindowId window) {
   return {area.x, area.y, area.x + area.width, area.y + area.height};
 }
 
+Rect VirtualScreenRect() {
+  GdkDisplay* display = gdk_display_get_default();
+  int count = display != nullptr ? gdk_display_get_n_monitors(display) : 0;
+  GdkRectangle all = {0, 0, 0, 0};
+  for (int index = 0; index < count; ++index) {
+    GdkRectangle area;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, index), &area);
+    if (index == 0) {
+      all = area;
+    } else {
+      gdk_rectangle_union(&all, &area, &all);
+    }
+  }
+  return {all.x, all.y, all.x + all.width, all.y + all.height};
+}
+
 // The window manager keeps the size, place and maximised state for the way back.
 void SetFullScreen(WindowId window, bool fullScreen) {
   TopLevel* top = Find(window);

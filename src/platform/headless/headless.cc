@@ -395,6 +395,8 @@ void StopTimer(int key) {
 
 Rect MonitorRect(WindowId) { return {0, 0, headless::kScreenWidth, headless::kScreenHeight}; }
 
+Rect VirtualScreenRect() { return MonitorRect(0); }
+
 void SetFullScreen(WindowId window, bool fullScreen) {
   auto found = S().windows.find(window);
   if (found == S().windows.end()) return;

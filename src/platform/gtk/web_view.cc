@@ -11,6 +11,7 @@
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/browser_defaults.h"
 #include "platform/gtk/engine.h"
+#include "platform/gtk/first_paint.h"
 #include "platform/gtk/page_events.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
@@ -130,6 +131,8 @@ ViewId CreateWebView(WindowId parent) {
   g_signal_connect(view->webView, "web-process-terminated",
                    G_CALLBACK(gtk_backend::OnWebProcessTerminated), view);
   gtk_backend::AddViewDefaults(view->webView);
+  // As in WebView2, the default background colour shows until the page paints.
+  gtk_backend::HideUntilFirstPaint(view->webView);
   ViewId id = nextId++;
   view->id = id;
   gtk_backend::WatchPageEvents(view->webView, id);

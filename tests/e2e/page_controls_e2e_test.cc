@@ -1,6 +1,7 @@
 // End-to-end tests of a game's own controls in the real client: closing lets the page keep
 // the player's progress (and ask before leaving), full screen from the page and F11,
-// window.close(), and the history keys after a plain link.
+// window.close(), the history keys after a plain link, and the page's colour before its first
+// paint.
 #include <sys/stat.h>
 
 #include <string>
@@ -267,6 +268,52 @@ TEST_F(DownloadBarE2E, CtrlJShowsItEscapeOrAClickIntoThePageAndFullScreenPutItAw
   ASSERT_TRUE(x_.Click(id, 140, 70));
   ASSERT_TRUE(server_.WaitFor("EVENT downloads-full full=yes", kStepTimeout, &line));
   EXPECT_TRUE(BarShown(id, false)) << "the bar covers the full-screen page";
+  CloseAndExpectExitZero(id);
+}
+
+// The page at the middle of the window: the colour of the pixel there, read from a screenshot.
+bool PageMiddleIs(XSession* x, const std::string& id, const std::string& shot, Rgb expected) {
+  Geometry geometry;
+  Rgb pixel;
+  if (!x->WindowGeometry(id, &geometry) || !x->Screenshot(shot, id) ||
+      !PixelAt(shot, geometry.frameLeft + geometry.width / 2,
+               geometry.frameTop + geometry.height / 2, &pixel)) {
+    return false;
+  }
+  fprintf(stderr, "DEBUGPX %d %d %d\n", pixel.red, pixel.green, pixel.blue);
+  auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
+  return near(pixel.red, expected.red) && near(pixel.green, expected.green) &&
+         near(pixel.blue, expected.blue);
+}
+
+// The page's background colour shows while its first paint is still held (its head waits
+// for a script the server keeps back), then the page paints over it.
+TEST_F(PageControlsE2E, TheWindowShowsThePagesBackgroundBeforeThePagePaints) {
+  WriteConfig(900, 640, server_.Url("/page/held"));
+  StartClient();
+  std::string id = WaitForWindow();
+  ASSERT_FALSE(id.empty());
+  std::string line;
+  ASSERT_TRUE(server_.WaitFor("HELD /page/held.js", kStartTimeout, &line));
+  std::string shot = work_.path() + "/held.png";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return PageMiddleIs(&x_, id, shot, {0x20, 0x30, 0x40});
+      },
+      kStepTimeout))
+      << "not the page's colour while its paint is held";
+  EXPECT_FALSE(server_.SeenNow("ANSWERED /page/held.js")) << "the page was not held throughout";
+  std::string out;
+  ASSERT_TRUE(
+      x_.Run({"python3", "-c", "import sys, urllib.request; urllib.request.urlopen(sys.argv[1])",
+              server_.Url("/page/release")},
+             &out));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return PageMiddleIs(&x_, id, shot, {0xfa, 0xf6, 0xe8});
+      },
+      kStepTimeout))
+      << "the rest of the page did not paint";
   CloseAndExpectExitZero(id);
 }
 

@@ -1,0 +1,98 @@
+// The page's colour before its first paint: a script in each document reports the canvas
+// colour through a web message as soon as the style has one; the host paints with it.
+#include "shell/page_colour.h"
+
+#include <cwchar>
+
+#include "platform/com_ref.h"
+#include "shell/browser_host.h"
+#include "shell/web_event.h"
+
+namespace {
+
+constexpr wchar_t kReportPrefix[] = L"quelvane-page-colour ";
+
+// Looked up as the parser adds elements, until an opaque colour is found or the document
+// is parsed. A colour with transparency (rgba) is no canvas colour of its own.
+constexpr wchar_t kReportScript[] = LR"JS((function () {
+  if (window !== window.top || !window.chrome || !window.chrome.webview) return;
+  var webview = window.chrome.webview;
+  var done = false;
+  function colourOf(element) {
+    if (!element) return '';
+    var colour = getComputedStyle(element).backgroundColor;
+    return /^rgb\(/.test(colour) ? colour : '';
+  }
+  function look(final) {
+    if (done) return;
+    var colour = colourOf(document.documentElement) || colourOf(document.body);
+    if (!colour && !final) return;
+    done = true;
+    observer.disconnect();
+    if (colour) webview.postMessage('quelvane-page-colour ' + colour);
+  }
+  var observer = new MutationObserver(function () { look(false); });
+  observer.observe(document, {childList: true, subtree: true, attributes: true});
+  document.addEventListener('DOMContentLoaded', function () { look(true); });
+})();)JS";
+
+// File-local: the brush of the window's class while it is the page's colour, used only on
+// the UI thread; the class's own system-colour brush is never deleted.
+HBRUSH pageBrush = nullptr;
+
+void PaintWindow(HWND hWnd, const COREWEBVIEW2_COLOR& colour) {
+  HBRUSH brush = CreateSolidBrush(RGB(colour.R, colour.G, colour.B));
+  if (brush == nullptr) return;
+  SetClassLongPtrW(hWnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush));
+  if (pageBrush != nullptr) DeleteObject(pageBrush);
+  pageBrush = brush;
+  InvalidateRect(hWnd, nullptr, TRUE);
+}
+
+void PaintView(const COREWEBVIEW2_COLOR& colour) {
+  if (!browserController) return;
+  ComRef<ICoreWebView2Controller2> controller;
+  if (FAILED(browserController->QueryInterface(IID_ICoreWebView2Controller2,
+                                                reinterpret_cast<void**>(controller.Receive())))) {
+    return;
+  }
+  controller->put_DefaultBackgroundColor(colour);
+}
+
+void OnWebMessage(HWND hWnd, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  LPWSTR text = nullptr;
+  if (args == nullptr || FAILED(args->TryGetWebMessageAsString(&text))) return;
+  COREWEBVIEW2_COLOR colour;
+  bool reported = text != nullptr && ParsePageColourReport(text, &colour);
+  CoTaskMemFree(text);
+  if (!reported) return;
+  PaintView(colour);
+  PaintWindow(hWnd, colour);
+}
+
+}  // namespace
+
+bool ParsePageColourReport(LPCWSTR text, COREWEBVIEW2_COLOR* colour) {
+  std::size_t prefix = std::wcslen(kReportPrefix);
+  if (std::wcsncmp(text, kReportPrefix, prefix) != 0) return false;
+  int red = -1, green = -1, blue = -1, end = 0;
+  const wchar_t* rest = text + prefix;
+  if (std::swscanf(rest, L"rgb(%d, %d, %d)%n", &red, &green, &blue, &end) != 3 ||
+      static_cast<std::size_t>(end) != std::wcslen(rest)) {
+    return false;
+  }
+  for (int part : {red, green, blue}) {
+    if (part < 0 || part > 255) return false;
+  }
+  colour->A = 255;
+  colour->R = static_cast<BYTE>(red);
+  colour->G = static_cast<BYTE>(green);
+  colour->B = static_cast<BYTE>(blue);
+  return true;
+}
+
+void WatchPageColour(HWND hWnd, ICoreWebView2* view) {
+  view->AddScriptToExecuteOnDocumentCreated(kReportScript, nullptr);
+  SubscribeWebEvent(view, &ICoreWebView2::add_WebMessageReceived,
+                    IID_ICoreWebView2WebMessageReceivedEventHandler, hWnd, OnWebMessage);
+}

@@ -120,9 +120,8 @@ struct ICoreWebView2 : IUnknown {
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
 
   // chrome.webview.postMessage of the page's top frame, while web messages are enabled.
-  virtual HRESULT STDMETHODCALLTYPE
-  add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
-                         EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+      ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) = 0;
 
  protected:
   ~ICoreWebView2() = default;

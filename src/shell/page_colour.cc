@@ -14,7 +14,8 @@ constexpr wchar_t kReportPrefix[] = L"quelvane-page-colour ";
 
 // Looked up as the parser adds elements, until an opaque colour is found or the document
 // is parsed. A colour with transparency (rgba) is no canvas colour of its own.
-constexpr wchar_t kReportScript[] = LR"JS((function () {
+constexpr wchar_t kReportScript[] =
+    LR"JS((function () {
   if (window !== window.top || !window.chrome || !window.chrome.webview) return;
   var webview = window.chrome.webview;
   var done = false;
@@ -53,7 +54,7 @@ void PaintView(const COREWEBVIEW2_COLOR& colour) {
   if (!browserController) return;
   ComRef<ICoreWebView2Controller2> controller;
   if (FAILED(browserController->QueryInterface(IID_ICoreWebView2Controller2,
-                                                reinterpret_cast<void**>(controller.Receive())))) {
+                                               reinterpret_cast<void**>(controller.Receive())))) {
     return;
   }
   controller->put_DefaultBackgroundColor(colour);

@@ -32,9 +32,7 @@ constexpr char kPaintScript[] = R"JS((function () {
   });
 })();)JS";
 
-bool Shown(WebKitWebView* view) {
-  return g_object_get_data(G_OBJECT(view), kScriptKey) == nullptr;
-}
+bool Shown(WebKitWebView* view) { return g_object_get_data(G_OBJECT(view), kScriptKey) == nullptr; }
 
 void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data);
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer);
@@ -48,8 +46,7 @@ void Show(WebKitWebView* view) {
   auto* script = static_cast<WebKitUserScript*>(g_object_get_data(G_OBJECT(view), kScriptKey));
   webkit_user_content_manager_remove_script(content, script);
   g_object_set_data(G_OBJECT(view), kScriptKey, nullptr);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content, kHandler,
-                                                                         kWorld);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content, kHandler, kWorld);
   g_signal_handlers_disconnect_by_func(content, reinterpret_cast<gpointer>(OnPainted), view);
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(OnLoadChanged), nullptr);
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(OnProcessEnded), nullptr);

@@ -230,11 +230,11 @@ BROWSER_PAGES = {
 
 DOWNLOAD_BODY = b"fresh report\n"
 
-# A dark page whose first paint is held: the parser waits in the head for a script that the
-# server answers only after HELD_SECONDS (or at once once /page/release came), so until then
-# nothing of the page but its style is known.
+# A dark page (without colour: plain=1) whose first paint is held: the parser waits in the
+# head for a script that the server answers only after HELD_SECONDS or once /page/release
+# came, so until then nothing of the page but its style is known.
 HELD_PAGE = """<!DOCTYPE html>
-<html style="background: #203040"><head><meta charset="utf-8"><title>Quelvane held</title>
+<html%s><head><meta charset="utf-8"><title>Quelvane held</title>
 <script src="/page/held.js"></script>
 </head><body><p style="position: fixed; inset: 0; margin: 0; background: #faf6e8">The rest of
 the page.</p></body></html>"""
@@ -271,7 +271,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", "text/html; charset=utf-8")
         elif url.path == "/page/held":
             self.report("PAGE", url.path, {})
-            body = HELD_PAGE.encode("utf-8")
+            _released.clear()
+            plain = urllib.parse.parse_qs(url.query).get("plain") == ["1"]
+            style = "" if plain else ' style="background: #203040"'
+            body = (HELD_PAGE % style).encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
         elif url.path == "/page/held.js":

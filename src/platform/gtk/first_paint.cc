@@ -10,8 +10,10 @@ namespace {
 constexpr char kHandler[] = "quelvaneFirstPaint";
 constexpr char kWorld[] = "quelvane-first-paint";  // the page can neither see nor fake it
 constexpr char kScriptKey[] = "quelvane-first-paint-script";  // set while the view is held
-// After the load ended, a page that reported nothing (no script, lost message) is shown.
+// After the load ended, a page that reported nothing (no script, lost message) is shown;
+// so is one that paints only what is not content while its load never ends.
 constexpr guint kBoundAfterLoadMs = 1000;
+constexpr guint kBoundAfterCommitMs = 10000;
 
 // The paint entry comes after the frame that put the content on screen has gone to the
 // host. A page that never paints content (only a colour) has painted once a frame passed
@@ -64,8 +66,10 @@ gboolean OnBound(gpointer data) {
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED || Shown(view)) return;
-  g_timeout_add(kBoundAfterLoadMs, OnBound, g_object_ref(view));
+  if (Shown(view)) return;
+  if (event == WEBKIT_LOAD_COMMITTED)
+    g_timeout_add(kBoundAfterCommitMs, OnBound, g_object_ref(view));
+  if (event == WEBKIT_LOAD_FINISHED) g_timeout_add(kBoundAfterLoadMs, OnBound, g_object_ref(view));
 }
 
 void OnProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {

@@ -9,8 +9,9 @@ namespace gtk_backend {
 
 // Draws the view fully see-through (it still lays out, paints and takes input), so that
 // what lies under it shows, until the first page of its top frame reports its first
-// contentful paint or its first frame after the load event. A bound after the load ends
-// (or the page's process ending) shows the view in any case. Once shown, it stays shown.
+// contentful paint or its first frame after the load event. Bounds after the load ended
+// (1 s) and after the first page was committed (10 s), or the page's process ending, show
+// the view in any case. Once shown, it stays shown.
 void HideUntilFirstPaint(WebKitWebView* view);
 
 }  // namespace gtk_backend

@@ -13,7 +13,9 @@ namespace {
 constexpr wchar_t kReportPrefix[] = L"quelvane-page-colour ";
 
 // Looked up as the parser adds elements, until an opaque colour is found or the document
-// is parsed. A colour with transparency (rgba) is no canvas colour of its own.
+// is parsed. A colour with transparency (rgba) is no canvas colour of its own. A page that
+// painted already shows its own colour: a report then would only cover its content again
+// until the host learns of the paint.
 constexpr wchar_t kReportScript[] =
     LR"JS((function () {
   if (window !== window.top || !window.chrome || !window.chrome.webview) return;
@@ -30,7 +32,8 @@ constexpr wchar_t kReportScript[] =
     if (!colour && !final) return;
     done = true;
     observer.disconnect();
-    if (colour) webview.postMessage('quelvane-page-colour ' + colour);
+    var painted = performance.getEntriesByType('paint').length > 0;
+    if (colour && !painted) webview.postMessage('quelvane-page-colour ' + colour);
   }
   var observer = new MutationObserver(function () { look(false); });
   observer.observe(document, {childList: true, subtree: true, attributes: true});

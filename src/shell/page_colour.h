@@ -8,7 +8,7 @@
 
 // From the view's next navigation on, each page of its top frame reports the colour its
 // canvas takes (the root's background, else the body's) once its style has an opaque one,
-// at the latest when its document is parsed; that colour becomes the controller's default
+// at the latest when its document is parsed, unless it painted before; that colour becomes the controller's default
 // background colour and hWnd's background. Call for each view made, before its first
 // navigation.
 void WatchPageColour(HWND hWnd, ICoreWebView2* view);

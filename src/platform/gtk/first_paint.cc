@@ -1,5 +1,6 @@
-// A view's first page held behind its default background colour: the view is drawn
-// see-through until a script in a world of its own says the page painted, or a bound ends.
+// A view's first page held behind its default background colour: once asked, the view is
+// drawn see-through until a script in a world of its own says the page painted, or a
+// bound ends.
 #include "platform/gtk/first_paint.h"
 
 #include <gtk/gtk.h>
@@ -34,7 +35,9 @@ constexpr char kPaintScript[] = R"JS((function () {
   });
 })();)JS";
 
-bool Shown(WebKitWebView* view) { return g_object_get_data(G_OBJECT(view), kScriptKey) == nullptr; }
+bool Painted(WebKitWebView* view) {
+  return g_object_get_data(G_OBJECT(view), kScriptKey) == nullptr;
+}
 
 void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data);
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer);
@@ -42,7 +45,7 @@ void OnProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpoi
 
 // Shows the view and takes the script and the handlers away: later pages are not held.
 void Show(WebKitWebView* view) {
-  if (Shown(view)) return;
+  if (Painted(view)) return;
   gtk_widget_set_opacity(GTK_WIDGET(view), 1.0);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   auto* script = static_cast<WebKitUserScript*>(g_object_get_data(G_OBJECT(view), kScriptKey));
@@ -66,7 +69,7 @@ gboolean OnBound(gpointer data) {
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (Shown(view)) return;
+  if (Painted(view)) return;
   if (event == WEBKIT_LOAD_COMMITTED)
     g_timeout_add(kBoundAfterCommitMs, OnBound, g_object_ref(view));
   if (event == WEBKIT_LOAD_FINISHED) g_timeout_add(kBoundAfterLoadMs, OnBound, g_object_ref(view));
@@ -78,8 +81,7 @@ void OnProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpoi
 
 }  // namespace
 
-void HideUntilFirstPaint(WebKitWebView* view) {
-  gtk_widget_set_opacity(GTK_WIDGET(view), 0.0);
+void WatchFirstPaint(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   g_signal_connect_object(content, "script-message-received::quelvaneFirstPaint",
                           G_CALLBACK(OnPainted), view, G_CONNECT_DEFAULT);
@@ -92,6 +94,10 @@ void HideUntilFirstPaint(WebKitWebView* view) {
                          reinterpret_cast<GDestroyNotify>(webkit_user_script_unref));
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
+}
+
+void SeeThroughUntilFirstPaint(WebKitWebView* view) {
+  if (!Painted(view)) gtk_widget_set_opacity(GTK_WIDGET(view), 0.0);
 }
 
 }  // namespace gtk_backend

@@ -147,8 +147,7 @@ ViewId CreateWebView(WindowId parent) {
   g_signal_connect(view->webView, "web-process-terminated",
                    G_CALLBACK(gtk_backend::OnWebProcessTerminated), view);
   gtk_backend::AddViewDefaults(view->webView);
-  // As in WebView2, the default background colour shows until the page paints.
-  gtk_backend::HideUntilFirstPaint(view->webView);
+  gtk_backend::WatchFirstPaint(view->webView);
   ViewId id = nextId++;
   view->id = id;
   gtk_backend::WatchPageEvents(view->webView, id);
@@ -210,10 +209,12 @@ void AddDocumentScript(ViewId id, const std::wstring& script) {
   webkit_user_script_unref(added);
 }
 
-// The box draws the colour under the view; WebKit draws it under the page's own content.
+// The box draws the colour under the view; WebKit draws it under the page's own content,
+// but shows what it was made with until the page paints, so until then the box shows.
 void SetViewBackground(ViewId id, Colour colour) {
   View* view = gtk_backend::Find(id);
   if (view == nullptr) return;
+  gtk_backend::SeeThroughUntilFirstPaint(view->webView);
   GdkRGBA rgba = {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                   colour.alpha / 255.0};
   webkit_web_view_set_background_color(view->webView, &rgba);

@@ -3,7 +3,7 @@
 # time from process start to the page request reaching a local server, to the page's colour
 # and to its first paint on the screen, and the summed memory.
 """Usage: startup_bench.py [--client PATH] [--bare PATH] [--chromium PATH|none]
-                        [--also LABEL=PATH ...] [--runs N]
+                        [--also LABEL=PATH ...] [--runs N] [--hold MS]
 
 Runs the client (build/quelvane), a bare GTK + WebKitGTK program (build/bench/bare_webkit),
 `chromium --app` when it is installed, and any other client builds given with --also (say,
@@ -13,7 +13,8 @@ config.ini in a temporary working folder. The page's background has one colour a
 content (text on a block over the whole window) another: page colour is when a pixel
 inside the window first shows either on the screen (read from the X server every few
 milliseconds), first paint is when it shows the content's; load is when the page's load
-event reports back. Memory is the sum of the proportional set
+event reports back. With --hold, the page's head waits that long for a script: its colour
+is known early, its paint comes after. Memory is the sum of the proportional set
 sizes (PSS) of the program and all its descendants, two seconds after the request.
 """
 
@@ -40,11 +41,14 @@ TIMEOUT_SECONDS = 60.0
 # whole window, reporting its load event back.
 PAGE_RGB = (0x26, 0x34, 0x78)
 CONTENT_RGB = (0xfa, 0xf6, 0xe8)
-PAGE = (b"<!doctype html><html><head><title>entry</title></head>"
-        b"<body style='margin:0;background:#263478'><div style='position:fixed;inset:0;"
-        b"background:#faf6e8;color:#263478'>entry</div><script>"
-        b"addEventListener('load',function(){fetch('/loaded'+location.search)})"
-        b"</script></body></html>")
+PAGE = ("<!doctype html><html style='background:#263478'><head><title>entry</title>%s</head>"
+        "<body style='margin:0'><div style='position:fixed;inset:0;"
+        "background:#faf6e8;color:#263478'>entry</div><script>"
+        "addEventListener('load',function(){fetch('/loaded'+location.search)})"
+        "</script></body></html>")
+# With --hold, the head waits for this script, answered that much later: the page's colour
+# is known, its paint held.
+HELD_SCRIPT = "<script src='/held.js'></script>"
 # Where first paint is looked for: inside every program's window, which Xvfb without a
 # window manager puts at the top left.
 PROBE_X, PROBE_Y = 600, 400
@@ -97,8 +101,9 @@ class PageServer(http.server.ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self):
+    def __init__(self, hold_ms):
         super().__init__(("127.0.0.1", 0), PageHandler)
+        self.hold_ms = hold_ms
         self.arrivals = {}
         self.loads = {}
         self.arrived = threading.Condition()
@@ -115,9 +120,14 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             with self.server.arrived:
                 self.server.loads.setdefault(run, now)
                 self.server.arrived.notify_all()
-        body = PAGE
+        if self.path == "/held.js":
+            time.sleep(self.server.hold_ms / 1000)
+            body, kind = b"", "text/javascript"
+        else:
+            body = (PAGE % (HELD_SCRIPT if self.server.hold_ms else "")).encode()
+            kind = "text/html"
         self.send_response(200)
-        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -261,10 +271,12 @@ def main():
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=PATH",
                         help="another client build to run in the same sitting")
     parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--hold", type=int, default=0, metavar="MS",
+                        help="the page's head waits MS for a script (its colour is known)")
     args = parser.parse_args()
     programs = programs_of(args)
 
-    server = PageServer()
+    server = PageServer(args.hold)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/btw/entry_client.php?run="
     xvfb, display = start_xvfb()

@@ -70,9 +70,10 @@ gboolean OnBound(gpointer data) {
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (Painted(view)) return;
-  if (event == WEBKIT_LOAD_COMMITTED)
-    g_timeout_add(kBoundAfterCommitMs, OnBound, g_object_ref(view));
-  if (event == WEBKIT_LOAD_FINISHED) g_timeout_add(kBoundAfterLoadMs, OnBound, g_object_ref(view));
+  guint bound = event == WEBKIT_LOAD_COMMITTED  ? kBoundAfterCommitMs
+                : event == WEBKIT_LOAD_FINISHED ? kBoundAfterLoadMs
+                                                : 0;
+  if (bound != 0) g_timeout_add(bound, OnBound, g_object_ref(view));
 }
 
 void OnProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {

@@ -277,6 +277,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = (HELD_PAGE % style).encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Cache-Control", "no-store")  # each start is held anew
         elif url.path == "/page/held.js":
             self.report("HELD", url.path, {})
             _released.wait(HELD_SECONDS)
@@ -284,6 +285,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = b"// held until now"
             self.send_response(200)
             self.send_header("Content-Type", "text/javascript")
+            self.send_header("Cache-Control", "no-store")
         elif url.path == "/page/release":
             _released.set()
             body = b"ok"

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr wchar_t kReportPrefix[] = L"quelvane-page-colour ";
-
 // Looked up as the parser adds elements, until an opaque colour is found or the document
 // is parsed. A colour with transparency (rgba) is no canvas colour of its own. A page that
 // painted already shows its own colour: a report then would only cover its content again
@@ -74,24 +72,34 @@ void OnWebMessage(HWND hWnd, ICoreWebView2WebMessageReceivedEventArgs* args) {
   PaintWindow(hWnd, colour);
 }
 
+// Reads one colour part at *at, 0 to 255 in at most three digits, followed by `after`;
+// moves *at past both.
+bool ReadPart(const wchar_t** at, const wchar_t* after, BYTE* part) {
+  int value = 0;
+  int digits = 0;
+  for (; digits < 3 && **at >= L'0' && **at <= L'9'; ++digits, ++*at) {
+    value = value * 10 + (**at - L'0');
+  }
+  std::size_t length = std::wcslen(after);
+  if (digits == 0 || value > 255 || std::wcsncmp(*at, after, length) != 0) return false;
+  *at += length;
+  *part = static_cast<BYTE>(value);
+  return true;
+}
+
 }  // namespace
 
 bool ParsePageColourReport(LPCWSTR text, COREWEBVIEW2_COLOR* colour) {
-  std::size_t prefix = std::wcslen(kReportPrefix);
-  if (std::wcsncmp(text, kReportPrefix, prefix) != 0) return false;
-  int red = -1, green = -1, blue = -1, end = 0;
-  const wchar_t* rest = text + prefix;
-  if (std::swscanf(rest, L"rgb(%d, %d, %d)%n", &red, &green, &blue, &end) != 3 ||
-      static_cast<std::size_t>(end) != std::wcslen(rest)) {
+  static const wchar_t kStart[] = L"quelvane-page-colour rgb(";
+  std::size_t start = std::wcslen(kStart);
+  if (std::wcsncmp(text, kStart, start) != 0) return false;
+  const wchar_t* at = text + start;
+  COREWEBVIEW2_COLOR read = {255, 0, 0, 0};
+  if (!ReadPart(&at, L", ", &read.R) || !ReadPart(&at, L", ", &read.G) ||
+      !ReadPart(&at, L")", &read.B) || *at != L'\0') {
     return false;
   }
-  for (int part : {red, green, blue}) {
-    if (part < 0 || part > 255) return false;
-  }
-  colour->A = 255;
-  colour->R = static_cast<BYTE>(red);
-  colour->G = static_cast<BYTE>(green);
-  colour->B = static_cast<BYTE>(blue);
+  *colour = read;
   return true;
 }
 

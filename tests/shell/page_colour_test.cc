@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{L"quelvane-page-colour rgb(255, 255, 255)", true, 255, 255, 255},
                       ReportCase{L"quelvane-page-colour rgb(256, 0, 0)", false, 0, 0, 0},
                       ReportCase{L"quelvane-page-colour rgb(-1, 0, 0)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(99999999999, 0, 0)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(1,2,3)", false, 0, 0, 0},
                       ReportCase{L"quelvane-page-colour rgba(1, 2, 3, 0.5)", false, 0, 0, 0},
                       ReportCase{L"quelvane-page-colour rgb(1, 2, 3) ", false, 0, 0, 0},
                       ReportCase{L"quelvane-page-colour rgb(1, 2)", false, 0, 0, 0},

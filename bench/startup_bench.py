@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 # Start-up of the client against the engine's own floor and chromium --app: under Xvfb, the
-# time from process start to the page request reaching a local server and to the page's
-# first paint on the screen, and the summed memory.
+# time from process start to the page request reaching a local server, to the page's colour
+# and to its first paint on the screen, and the summed memory.
 """Usage: startup_bench.py [--client PATH] [--bare PATH] [--chromium PATH|none]
-                        [--also LABEL=PATH ...] [--runs N]
+                        [--also LABEL=PATH ...] [--runs N] [--hold MS]
 
 Runs the client (build/quelvane), a bare GTK + WebKitGTK program (build/bench/bare_webkit),
 `chromium --app` when it is installed, and any other client builds given with --also (say,
 the client before a change) in one sitting on the same page, interleaved: each round starts
 them in a rotated order, each run with a fresh profile. A client reads its address from
-config.ini in a temporary working folder. First paint is when a pixel inside the window
-takes the page's own colour on the screen (read from the X server every few milliseconds);
-load is when the page's load event reports back. Memory is the sum of the proportional set
+config.ini in a temporary working folder. The page's background has one colour and its
+content (text on a block over the whole window) another: page colour is when a pixel
+inside the window first shows either on the screen (read from the X server every few
+milliseconds), first paint is when it shows the content's; load is when the page's load
+event reports back. With --hold, the page's head waits that long for a script: its colour
+is known early, its paint comes after. Memory is the sum of the proportional set
 sizes (PSS) of the program and all its descendants, two seconds after the request.
 """
 
@@ -34,12 +37,18 @@ SETTLE_SECONDS = 2.0
 TIMEOUT_SECONDS = 60.0
 
 
-# The page: one colour all over (PAGE_RGB), reporting its load event back.
+# The page: its background PAGE_RGB, its content a block of CONTENT_RGB with text over the
+# whole window, reporting its load event back.
 PAGE_RGB = (0x26, 0x34, 0x78)
-PAGE = (b"<!doctype html><html><head><title>entry</title></head>"
-        b"<body style='margin:0;background:#263478;color:#faf6e8'>entry<script>"
-        b"addEventListener('load',function(){fetch('/loaded'+location.search)})"
-        b"</script></body></html>")
+CONTENT_RGB = (0xfa, 0xf6, 0xe8)
+PAGE = ("<!doctype html><html style='background:#263478'><head><title>entry</title>%s</head>"
+        "<body style='margin:0'><div style='position:fixed;inset:0;"
+        "background:#faf6e8;color:#263478'>entry</div><script>"
+        "addEventListener('load',function(){fetch('/loaded'+location.search)})"
+        "</script></body></html>")
+# With --hold, the head waits for this script, answered that much later: the page's colour
+# is known, its paint held.
+HELD_SCRIPT = "<script src='/held.js'></script>"
 # Where first paint is looked for: inside every program's window, which Xvfb without a
 # window manager puts at the top left.
 PROBE_X, PROBE_Y = 600, 400
@@ -73,12 +82,18 @@ class Screen:
         self.x11.XDestroyImage(image)
         return (pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF
 
-    def wait_for(self, rgb, deadline):
+    def wait_for(self, rgb, deadline, before=()):
+        """When the probed pixel shows `rgb`, and when it first showed `rgb` or one of
+        `before`; (None, None) past the deadline."""
+        first = None
         while time.monotonic() < deadline:
-            if self.rgb(PROBE_X, PROBE_Y) == rgb:
-                return time.monotonic()
+            pixel = self.rgb(PROBE_X, PROBE_Y)
+            if first is None and (pixel == rgb or pixel in before):
+                first = time.monotonic()
+            if pixel == rgb:
+                return time.monotonic(), first
             time.sleep(POLL_SECONDS)
-        return None
+        return None, None
 
 
 class PageServer(http.server.ThreadingHTTPServer):
@@ -86,8 +101,9 @@ class PageServer(http.server.ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self):
+    def __init__(self, hold_ms):
         super().__init__(("127.0.0.1", 0), PageHandler)
+        self.hold_ms = hold_ms
         self.arrivals = {}
         self.loads = {}
         self.arrived = threading.Condition()
@@ -104,9 +120,14 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             with self.server.arrived:
                 self.server.loads.setdefault(run, now)
                 self.server.arrived.notify_all()
-        body = PAGE
+        if self.path == "/held.js":
+            time.sleep(self.server.hold_ms / 1000)
+            body, kind = b"", "text/javascript"
+        else:
+            body = (PAGE % (HELD_SCRIPT if self.server.hold_ms else "")).encode()
+            kind = "text/html"
         self.send_response(200)
-        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -160,12 +181,13 @@ def pss_kb(pid):
 
 
 def run_once(server, screen, name, argv, cwd, env, run):
-    """(request, load event, first paint) in ms from the start, and the summed PSS in MB."""
+    """(request, load event, page colour, first paint) in ms from the start, and the summed
+    PSS in MB."""
     start = time.monotonic()
     program = subprocess.Popen(argv, cwd=cwd, env=env, start_new_session=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        painted = screen.wait_for(PAGE_RGB, start + TIMEOUT_SECONDS)
+        painted, coloured = screen.wait_for(CONTENT_RGB, start + TIMEOUT_SECONDS, (PAGE_RGB,))
         if painted is None:
             sys.exit(f"{name}: the page did not show within {TIMEOUT_SECONDS:.0f} s")
         with server.arrived:
@@ -174,10 +196,11 @@ def run_once(server, screen, name, argv, cwd, env, run):
             sys.exit(f"{name}: no load event within {TIMEOUT_SECONDS:.0f} s")
         request_ms = (server.arrivals[run] - start) * 1000
         load_ms = (server.loads[run] - start) * 1000
+        colour_ms = (coloured - start) * 1000
         paint_ms = (painted - start) * 1000
         time.sleep(SETTLE_SECONDS)
         memory_mb = sum(pss_kb(pid) for pid in descendants(program.pid)) / 1024
-        return request_ms, load_ms, paint_ms, memory_mb
+        return request_ms, load_ms, colour_ms, paint_ms, memory_mb
     finally:
         os.killpg(program.pid, signal.SIGTERM)
         try:
@@ -218,21 +241,24 @@ def programs_of(args):
 
 
 def print_table(programs, results, runs):
-    medians = {name: [statistics.median(value[i] for value in values) for i in range(4)]
+    medians = {name: [statistics.median(value[i] for value in values) for i in range(5)]
                for name, values in results.items()}
     print(f"\nMedians over {runs} interleaved runs\n")
     references = [name for name in ("bare", "chromium --app") if name in medians]
     header = ("| program | start to page request (ms) | to load event (ms) | "
-              "to first paint (ms) | summed PSS (MB) |")
-    header += "".join(f" paint / {name} | PSS / {name} |" for name in references)
+              "to page colour (ms) | to first paint (ms) | summed PSS (MB) |")
+    header += "".join(f" colour / {name} | paint / {name} | PSS / {name} |"
+                      for name in references)
     print(header)
-    print("|---|" + "---:|" * (4 + 2 * len(references)))
+    print("|---|" + "---:|" * (5 + 3 * len(references)))
     for name, _, _ in programs:
-        request_ms, load_ms, paint_ms, memory_mb = medians[name]
-        row = f"| {name} | {request_ms:.0f} | {load_ms:.0f} | {paint_ms:.0f} | {memory_mb:.1f} |"
+        request_ms, load_ms, colour_ms, paint_ms, memory_mb = medians[name]
+        row = (f"| {name} | {request_ms:.0f} | {load_ms:.0f} | {colour_ms:.0f} | "
+               f"{paint_ms:.0f} | {memory_mb:.1f} |")
         for reference in references:
-            row += (f" {paint_ms / medians[reference][2]:.2f} |"
-                    f" {memory_mb / medians[reference][3]:.2f} |")
+            row += (f" {colour_ms / medians[reference][2]:.2f} |"
+                    f" {paint_ms / medians[reference][3]:.2f} |"
+                    f" {memory_mb / medians[reference][4]:.2f} |")
         print(row)
 
 
@@ -245,10 +271,12 @@ def main():
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=PATH",
                         help="another client build to run in the same sitting")
     parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--hold", type=int, default=0, metavar="MS",
+                        help="the page's head waits MS for a script (its colour is known)")
     args = parser.parse_args()
     programs = programs_of(args)
 
-    server = PageServer()
+    server = PageServer(args.hold)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = f"http://127.0.0.1:{server.server_address[1]}/btw/entry_client.php?run="
     xvfb, display = start_xvfb()
@@ -277,9 +305,10 @@ def main():
                 # Nothing of the run before may stand where the page is looked for.
                 screen.wait_for((0, 0, 0), time.monotonic() + 5)
                 results[name].append(run_once(server, screen, name, argv, folder, env, tag))
-                request_ms, load_ms, paint_ms, memory_mb = results[name][-1]
+                request_ms, load_ms, colour_ms, paint_ms, memory_mb = results[name][-1]
                 print(f"{name} #{run}: request {request_ms:.0f} ms, load {load_ms:.0f} ms, "
-                      f"paint {paint_ms:.0f} ms, {memory_mb:.1f} MB", flush=True)
+                      f"colour {colour_ms:.0f} ms, paint {paint_ms:.0f} ms, "
+                      f"{memory_mb:.1f} MB", flush=True)
     finally:
         xvfb.terminate()
         xvfb.wait()

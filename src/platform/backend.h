@@ -141,6 +141,24 @@ void SetFullScreen(WindowId window, bool fullScreen);
 // document's own scripts, in every frame.
 void AddDocumentScript(ViewId view, const std::wstring& script);
 
+// ---- The page's colour ----------------------------------------------------------------
+
+// A colour, each part 0 to 255; alpha 0 is transparent.
+struct Colour {
+  unsigned char alpha = 255;
+  unsigned char red = 255;
+  unsigned char green = 255;
+  unsigned char blue = 255;
+};
+
+// What the view shows under its page, and instead of it until its first page painted (a
+// new view shows white).
+void SetViewBackground(ViewId view, Colour colour);
+
+// The window's background, where no view covers it; a transparent colour gives back the
+// backend's own.
+void SetWindowBackground(WindowId window, Colour colour);
+
 }  // namespace backend
 
 // ---- Implemented by the core, called by a backend -------------------------------------
@@ -188,6 +206,8 @@ void OnViewCloseRequested(backend::ViewId view);
 void OnFullScreenElementChanged(backend::ViewId view, bool containsFullScreenElement);
 // A timer of StartTimer elapsed.
 void OnTimerElapsed(int key);
+// The page of the view's top frame, at `source`, posted a web message (as JSON).
+void OnWebMessage(backend::ViewId view, const std::wstring& source, const std::wstring& json);
 
 }  // namespace core
 

@@ -44,6 +44,7 @@ struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+struct ICoreWebView2WebMessageReceivedEventHandler;
 
 // Names a handler's registration with an event, for its removal.
 struct EventRegistrationToken {
@@ -117,6 +118,10 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
+
+  // chrome.webview.postMessage of the page's top frame, while web messages are enabled.
+  virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+      ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token) = 0;
 
  protected:
   ~ICoreWebView2() = default;
@@ -237,6 +242,49 @@ extern const IID IID_ICoreWebView2NavigationStartingEventHandler;
 extern const IID IID_ICoreWebView2NavigationCompletedEventHandler;
 extern const IID IID_ICoreWebView2WindowCloseRequestedEventHandler;
 extern const IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+
+// ---- The page's colour: web messages, the default background colour ------------------
+
+// An RGBA colour, each part 0 to 255; A is 0 (transparent) or 255 (opaque).
+struct COREWEBVIEW2_COLOR {
+  BYTE A;
+  BYTE R;
+  BYTE G;
+  BYTE B;
+};
+
+// The controller's continuation: the colour the view renders under all web content, so
+// also before the page's first paint; white at first.
+struct ICoreWebView2Controller2 : ICoreWebView2Controller {
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) = 0;
+
+ protected:
+  ~ICoreWebView2Controller2() = default;
+};
+
+// Each string given out is the caller's, to free with CoTaskMemFree.
+struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessageAsJson) = 0;
+  // E_INVALIDARG when the message is not a string.
+  virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* webMessageAsString) = 0;
+
+ protected:
+  ~ICoreWebView2WebMessageReceivedEventArgs() = default;
+};
+
+struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2WebMessageReceivedEventArgs* args) = 0;
+
+ protected:
+  ~ICoreWebView2WebMessageReceivedEventHandler() = default;
+};
+
+extern const IID IID_ICoreWebView2Controller2;
+extern const IID IID_ICoreWebView2WebMessageReceivedEventArgs;
+extern const IID IID_ICoreWebView2WebMessageReceivedEventHandler;
 
 // ---- end of the page's own controls ----------------------------------------------------
 

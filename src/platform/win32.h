@@ -30,6 +30,7 @@ typedef HMENU__* HMENU;
 
 typedef int BOOL;
 typedef unsigned int UINT;
+typedef unsigned char BYTE;
 typedef std::uint16_t WORD;
 typedef std::uint32_t DWORD;
 typedef long LONG;
@@ -248,6 +249,27 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int width, i
                          UINT flags);
 
 // ---- end of timers and full screen -----------------------------------------------------
+
+// ---- The window's background in a colour of the program's ------------------------------
+
+typedef DWORD COLORREF;
+typedef void* HGDIOBJ;
+
+#define RGB(r, g, b) \
+  ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define GCLP_HBRBACKGROUND (-10)
+
+// A brush of one colour, until DeleteObject.
+HBRUSH WINAPI CreateSolidBrush(COLORREF colour);
+BOOL WINAPI DeleteObject(HGDIOBJ object);
+// Only GCLP_HBRBACKGROUND: the brush paints hWnd's background from now on (a system colour
+// brush gives the window the backend's own). Returns the brush last set this way for hWnd
+// (0 at first: the class's own brush is not kept); other windows of the class keep theirs.
+LONG_PTR WINAPI SetClassLongPtrW(HWND hWnd, int index, LONG_PTR value);
+// The backend repaints by itself: nothing to do but answer.
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
+
+// ---- end of the window's background ----------------------------------------------------
 
 // The program's entry, defined by the shell; main() of the platform layer calls it.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

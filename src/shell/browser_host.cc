@@ -9,6 +9,7 @@
 #include "shell/browser_failure.h"
 #include "shell/full_screen.h"
 #include "shell/page_close.h"
+#include "shell/page_colour.h"
 #include "shell/user_data_folder.h"
 #include "shell/web_event.h"
 
@@ -112,6 +113,7 @@ class ControllerHandler final
     ResizeBrowser(hWnd);
     WatchPageClose(hWnd, browserView.Get());
     WatchFullScreen(hWnd, browserView.Get());
+    WatchPageColour(hWnd, browserView.Get());
     browserView->Navigate(startUrl.c_str());
     FocusBrowser();
     return S_OK;

@@ -1,6 +1,7 @@
 // End-to-end tests of a game's own controls in the real client: closing lets the page keep
 // the player's progress (and ask before leaving), full screen from the page and F11,
-// window.close(), and the history keys after a plain link.
+// window.close(), the history keys after a plain link, and the page's colour before its first
+// paint.
 #include <sys/stat.h>
 
 #include <string>
@@ -268,6 +269,59 @@ TEST_F(DownloadBarE2E, CtrlJShowsItEscapeOrAClickIntoThePageAndFullScreenPutItAw
   ASSERT_TRUE(server_.WaitFor("EVENT downloads-full full=yes", kStepTimeout, &line));
   EXPECT_TRUE(BarShown(id, false)) << "the bar covers the full-screen page";
   CloseAndExpectExitZero(id);
+}
+
+// The page at the middle of the window: the colour of the pixel there, read from a screenshot.
+bool PageMiddleIs(XSession* x, const std::string& id, const std::string& shot, Rgb expected) {
+  Geometry geometry;
+  Rgb pixel;
+  if (!x->WindowGeometry(id, &geometry) || !x->Screenshot(shot, id) ||
+      !PixelAt(shot, geometry.frameLeft + geometry.width / 2,
+               geometry.frameTop + geometry.height / 2, &pixel)) {
+    return false;
+  }
+  auto near = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
+  return near(pixel.red, expected.red) && near(pixel.green, expected.green) &&
+         near(pixel.blue, expected.blue);
+}
+
+// While a page's first paint is held (its head waits for a script the server keeps back),
+// the window shows the page's background colour, or the default white for a page without
+// one (never black, never the theme's grey); then the page paints over it.
+TEST_F(PageControlsE2E, BeforeThePagePaintsTheWindowShowsItsColourOrWhite) {
+  struct Case {
+    const char* path;
+    Rgb held;
+  };
+  for (const Case& c :
+       {Case{"/page/held", {0x20, 0x30, 0x40}}, Case{"/page/held?plain=1", {0xff, 0xff, 0xff}}}) {
+    int answered = server_.CountNow("ANSWERED /page/held.js");
+    int held = server_.CountNow("HELD /page/held.js");
+    WriteConfig(900, 640, server_.Url(c.path));
+    StartClient();
+    std::string id = WaitForWindow();
+    ASSERT_FALSE(id.empty()) << c.path;
+    ASSERT_TRUE(
+        WaitUntil([&] { return server_.CountNow("HELD /page/held.js") > held; }, kStartTimeout))
+        << c.path;
+    std::string shot = work_.path() + "/held.png";
+    EXPECT_TRUE(WaitUntil([&] { return PageMiddleIs(&x_, id, shot, c.held); }, kStepTimeout))
+        << c.path << ": not the colour before the page paints";
+    EXPECT_EQ(server_.CountNow("ANSWERED /page/held.js"), answered)
+        << c.path << ": the page was not held throughout";
+    std::string out;
+    ASSERT_TRUE(
+        x_.Run({"python3", "-c", "import sys, urllib.request; urllib.request.urlopen(sys.argv[1])",
+                server_.Url("/page/release")},
+               &out));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return PageMiddleIs(&x_, id, shot, {0xfa, 0xf6, 0xe8});
+        },
+        kStepTimeout))
+        << c.path << ": the rest of the page did not paint";
+    CloseAndExpectExitZero(id);
+  }
 }
 
 }  // namespace

@@ -230,6 +230,17 @@ BROWSER_PAGES = {
 
 DOWNLOAD_BODY = b"fresh report\n"
 
+# A dark page (without colour: plain=1) whose first paint is held: the parser waits in the
+# head for a script that the server answers only after HELD_SECONDS or once /page/release
+# came, so until then nothing of the page but its style is known.
+HELD_PAGE = """<!DOCTYPE html>
+<html%s><head><meta charset="utf-8"><title>Quelvane held</title>
+<script src="/page/held.js"></script>
+</head><body><p style="position: fixed; inset: 0; margin: 0; background: #faf6e8">The rest of
+the page.</p></body></html>"""
+HELD_SECONDS = 60
+_released = threading.Event()
+
 
 
 # Requests are served on threads of their own: one line at a time reaches the test, never
@@ -258,6 +269,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = ((BROWSER_HEAD % title) + script + "</body></html>").encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
+        elif url.path == "/page/held":
+            self.report("PAGE", url.path, {})
+            _released.clear()
+            plain = urllib.parse.parse_qs(url.query).get("plain") == ["1"]
+            style = "" if plain else ' style="background: #203040"'
+            body = (HELD_PAGE % style).encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Cache-Control", "no-store")  # each start is held anew
+        elif url.path == "/page/held.js":
+            self.report("HELD", url.path, {})
+            _released.wait(HELD_SECONDS)
+            self.report("ANSWERED", url.path, {})
+            body = b"// held until now"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/javascript")
+            self.send_header("Cache-Control", "no-store")
+        elif url.path == "/page/release":
+            _released.set()
+            body = b"ok"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
         elif url.path.startswith("/files/"):
             self.report("FILE", url.path, {})
             body = DOWNLOAD_BODY

@@ -163,18 +163,19 @@ TEST(Recovery, AnEndedBrowserProcessMakesTheBrowserAgain) {
                 "backend Navigate 3 " + DefaultUrl(), "backend Navigate 3 about:blank",
                 "backend DestroyWebView 3"}));
   int again = IndexOf(run.log, "backend CreateWebView 1 -> 3");
-  EXPECT_EQ(Calls(run,
-                  {"put_", "add_", "AddScriptToExecuteOnDocumentCreated", "MoveFocus",
-                   "backend SetViewBounds"},
-                  again),
-            (std::vector<std::string>{
-                "put_IsScriptEnabled TRUE", "put_AreDefaultScriptDialogsEnabled TRUE",
-                "put_IsWebMessageEnabled TRUE", "add_ProcessFailed handler -> token 1",
-                "put_Bounds 0,0,1210,681", "backend SetViewBounds 3 0,0,1210,681",
-                "add_NavigationStarting", "add_NavigationCompleted", "add_WindowCloseRequested",
-                "AddScriptToExecuteOnDocumentCreated", "add_ContainsFullScreenElementChanged",
-                "MoveFocus 0", "put_Bounds 0,0,884,461", "backend SetViewBounds 3 0,0,884,461",
-                "put_IsVisible TRUE"}));
+  EXPECT_EQ(
+      Calls(run,
+            {"put_", "add_", "AddScriptToExecuteOnDocumentCreated", "MoveFocus",
+             "backend SetViewBounds"},
+            again),
+      (std::vector<std::string>{
+          "put_IsScriptEnabled TRUE", "put_AreDefaultScriptDialogsEnabled TRUE",
+          "put_IsWebMessageEnabled TRUE", "add_ProcessFailed handler -> token 1",
+          "put_Bounds 0,0,1210,681", "backend SetViewBounds 3 0,0,1210,681",
+          "add_NavigationStarting", "add_NavigationCompleted", "add_WindowCloseRequested",
+          "AddScriptToExecuteOnDocumentCreated", "add_ContainsFullScreenElementChanged",
+          "AddScriptToExecuteOnDocumentCreated", "add_WebMessageReceived", "MoveFocus 0",
+          "put_Bounds 0,0,884,461", "backend SetViewBounds 3 0,0,884,461", "put_IsVisible TRUE"}));
 }
 
 struct RepeatedCase {

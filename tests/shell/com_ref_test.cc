@@ -50,6 +50,10 @@ class Counted final : public ICoreWebView2 {
       LPCWSTR, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
     return E_FAIL;
   }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return E_FAIL;
+  }
   HRESULT STDMETHODCALLTYPE Reload() override { return S_OK; }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
                                               EventRegistrationToken*) override {

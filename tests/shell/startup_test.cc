@@ -74,6 +74,8 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "add_WindowCloseRequested",
       "AddScriptToExecuteOnDocumentCreated",
       "add_ContainsFullScreenElementChanged",
+      "AddScriptToExecuteOnDocumentCreated",
+      "add_WebMessageReceived",
       "Navigate " + DefaultUrl(),
       "MoveFocus 0",
       "ControllerCompletedHandler released -> 0",

@@ -33,11 +33,13 @@ CLOSES = "Quelvane will now close."
 
 
 # What the client asks of each browser made, before its first navigation: the page's own
-# controls (the tokens of the first browser).
+# controls and the report of its colour (the tokens of the first browser).
 PAGE_CONTROLS = [
     "add_ProcessFailed", "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
     "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated N characters "
-    "no handler", "add_ContainsFullScreenElementChanged token=5"]
+    "no handler", "add_ContainsFullScreenElementChanged token=5",
+    "AddScriptToExecuteOnDocumentCreated N characters no handler",
+    "add_WebMessageReceived token=6"]
 
 
 def counted(call):
@@ -426,6 +428,17 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(back["size"], moved["size"])
         self.assertEqual(self.client_bounds(client), before)
         self.display.until(lambda: client.index(before, since) != -1, "the bounds back")
+        self.assertEqual(client.close(), 0)
+
+    def test_the_colour_the_page_reports_paints_the_browser_and_the_window(self):
+        client = self.hosted()
+        client.until_called("raise NavigationCompleted id=1 success=1")
+        client.ask_page("post-colour")
+        client.until_called("window background")
+        posted = client.index("raise WebMessageReceived handlers=1")
+        self.assertNotEqual(posted, -1, client.names())
+        self.assertEqual(client.names()[posted + 1:posted + 3], [
+            "put_DefaultBackgroundColor 255,32,48,64", "window background 32,48,64"])
         self.assertEqual(client.close(), 0)
 
 

@@ -27,3 +27,8 @@ const IID IID_ICoreWebView2WindowCloseRequestedEventHandler = {
     0x51756c01, 0x000d, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 13}};
 const IID IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler = {
     0x51756c01, 0x000e, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 14}};
+const IID IID_ICoreWebView2Controller2 = {0x51756c01, 0x000f, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 15}};
+const IID IID_ICoreWebView2WebMessageReceivedEventArgs = {
+    0x51756c01, 0x0010, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 16}};
+const IID IID_ICoreWebView2WebMessageReceivedEventHandler = {
+    0x51756c01, 0x0011, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 17}};

@@ -3,6 +3,8 @@
 // WebView2 raises its events on the UI thread; a process gone is ProcessFailed.
 #include "platform/common/view_events.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -94,6 +96,85 @@ class ProcessFailedArgs final
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
 };
 
+// A copy of `text` that the caller frees with CoTaskMemFree.
+HRESULT GiveOutText(const std::wstring& text, LPWSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(std::malloc(bytes));
+  if (*out == nullptr) return static_cast<HRESULT>(0x8007000E);  // E_OUTOFMEMORY
+  std::memcpy(*out, text.c_str(), bytes);
+  return S_OK;
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+// The text of a JSON string (quotes and escapes undone), as UTF-16 code units; false when
+// `json` is anything but one string.
+bool JsonStringText(const std::wstring& json, std::wstring* text) {
+  if (json.size() < 2 || json.front() != L'"' || json.back() != L'"') return false;
+  text->clear();
+  for (std::size_t i = 1; i + 1 < json.size(); ++i) {
+    wchar_t c = json[i];
+    if (c == L'"') return false;
+    if (c != L'\\') {
+      text->push_back(c);
+      continue;
+    }
+    if (++i + 1 >= json.size()) return false;
+    static const std::wstring kEscaped = L"\"\\/bfnrt";
+    static const std::wstring kMeant = L"\"\\/\b\f\n\r\t";
+    std::size_t which = kEscaped.find(json[i]);
+    if (which != std::wstring::npos) {
+      text->push_back(kMeant[which]);
+      continue;
+    }
+    if (json[i] != L'u' || i + 5 >= json.size()) return false;
+    int unit = 0;
+    for (std::size_t k = 1; k <= 4; ++k) {
+      int digit = HexDigit(json[i + k]);
+      if (digit < 0) return false;
+      unit = unit * 16 + digit;
+    }
+    text->push_back(static_cast<wchar_t>(unit));
+    i += 4;
+  }
+  return true;
+}
+
+class WebMessageArgs final
+    : public LayerObject<WebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  WebMessageArgs(std::wstring source, std::wstring json)
+      : LayerObject("ICoreWebView2WebMessageReceivedEventArgs",
+                    IID_ICoreWebView2WebMessageReceivedEventArgs),
+        source(std::move(source)),
+        json(std::move(json)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return GiveOutText(source, out); }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+    return GiveOutText(json, out);
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    std::wstring text;
+    if (!JsonStringText(json, &text)) return E_INVALIDARG;
+    return GiveOutText(text, out);
+  }
+
+ private:
+  friend ComObject;
+  ~WebMessageArgs() = default;
+
+  std::wstring source;
+  std::wstring json;
+};
+
 // Keeps a reference to `handler` in `handlers` under the next token.
 template <class List, class Handler>
 HRESULT Keep(List* handlers, Handler* handler, INT64* nextToken, EventRegistrationToken* token) {
@@ -181,6 +262,14 @@ struct ViewEventRaiser {
     });
   }
 
+  static void WebMessage(backend::ViewId view, std::wstring source, std::wstring json) {
+    Post(view, "WebMessageReceived", [source, json](ViewEvents* events) {
+      auto* args = new WebMessageArgs(source, json);
+      InvokeAll(events->webMessages, events->sender, args);
+      args->Release();
+    });
+  }
+
   // Every view hears of it: the browser process is the one of them all.
   static void ProcessFailedEverywhere(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     for (const auto& entry : Registry()) ProcessFailed(entry.first, kind);
@@ -218,6 +307,11 @@ HRESULT ViewEvents::Add(ICoreWebView2ProcessFailedEventHandler* handler,
   return Keep(&processFailed, handler, &nextToken, token);
 }
 
+HRESULT ViewEvents::Add(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                        EventRegistrationToken* token) {
+  return AddTo(&webMessages, handler, &nextToken, token, "WebMessageReceived");
+}
+
 HRESULT ViewEvents::RemoveProcessFailed(EventRegistrationToken token) {
   for (auto it = processFailed.begin(); it != processFailed.end(); ++it) {
     if (it->token != token.value) continue;
@@ -246,6 +340,11 @@ void core::OnViewCloseRequested(backend::ViewId view) { ViewEventRaiser::CloseRe
 
 void core::OnFullScreenElementChanged(backend::ViewId view, bool contains) {
   ViewEventRaiser::FullScreen(view, contains);
+}
+
+void core::OnWebMessage(backend::ViewId view, const std::wstring& source,
+                        const std::wstring& json) {
+  ViewEventRaiser::WebMessage(view, source, json);
 }
 
 void core::OnRenderProcessExited(backend::ViewId view) {

@@ -1,5 +1,5 @@
 // The events a view raises to the program (navigation, window.close(), full screen, a
-// process gone): the handlers added for each, and the raising of a backend's report from
+// process gone, a web message): the handlers added for each, and the raising of a backend's report from
 // the message loop.
 #ifndef QUELVANE_PLATFORM_COMMON_VIEW_EVENTS_H_
 #define QUELVANE_PLATFORM_COMMON_VIEW_EVENTS_H_
@@ -29,6 +29,7 @@ class ViewEvents {
   HRESULT Add(ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
               EventRegistrationToken* token);
   HRESULT Add(ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token);
+  HRESULT Add(ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token);
 
   // Drops the ProcessFailed handler that `token` was given for; S_OK also for an unknown
   // token.
@@ -58,6 +59,7 @@ class ViewEvents {
   Handlers<ICoreWebView2WindowCloseRequestedEventHandler> closeRequested;
   Handlers<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreen;
   Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed;
+  Handlers<ICoreWebView2WebMessageReceivedEventHandler> webMessages;
 };
 
 }  // namespace platform

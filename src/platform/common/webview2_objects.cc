@@ -175,6 +175,11 @@ class View final : public LayerObject<View, ICoreWebView2> {
     }
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE
+  add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return events.Add(handler, token);
+  }
   HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* contains) override {
     Observer().OnGet("get_ContainsFullScreenElement");
     if (contains == nullptr) return E_POINTER;
@@ -192,12 +197,22 @@ class View final : public LayerObject<View, ICoreWebView2> {
   int scripts = 0;
 };
 
-class Controller final : public LayerObject<Controller, ICoreWebView2Controller> {
+class Controller final : public LayerObject<Controller, ICoreWebView2Controller2> {
  public:
   Controller(backend::ViewId view, HWND parent)
       : LayerObject("ICoreWebView2Controller", IID_ICoreWebView2Controller), view(view) {
     LiveViews()[view] = parent;
     Adopt(&coreView, new View(view));
+  }
+
+  // One object answers both controller ids, as WebView2's does.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr || !IsEqualIID(riid, IID_ICoreWebView2Controller2)) {
+      return LayerObject::QueryInterface(riid, object);
+    }
+    AddRef();
+    *object = static_cast<ICoreWebView2Controller2*>(this);
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override { return GiveOut(bounds, out); }
@@ -240,6 +255,26 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
     Observer().OnCall("NotifyParentWindowPositionChanged");
     return closed ? kClosed : S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* out) override {
+    return GiveOut(background, out);
+  }
+  // Only opaque or fully transparent colours, as WebView2 takes them.
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override {
+    Observer().OnCall(("put_DefaultBackgroundColor " + std::to_string(colour.A) + "," +
+                       std::to_string(colour.R) + "," + std::to_string(colour.G) + "," +
+                       std::to_string(colour.B))
+                          .c_str());
+    if (closed) return kClosed;
+    if (colour.A != 0 && colour.A != 255) return E_INVALIDARG;
+    background = colour;
+    backend::Colour given;
+    given.alpha = colour.A;
+    given.red = colour.R;
+    given.green = colour.G;
+    given.blue = colour.B;
+    if (IsLive(view)) backend::SetViewBackground(view, given);
+    return S_OK;
+  }
   // The web view goes at once; the objects stay until their last reference.
   HRESULT STDMETHODCALLTYPE Close() override {
     Observer().OnCall("Close");
@@ -267,6 +302,7 @@ class Controller final : public LayerObject<Controller, ICoreWebView2Controller>
   backend::ViewId view;
   RECT bounds{};
   BOOL visible = TRUE;
+  COREWEBVIEW2_COLOR background = {255, 255, 255, 255};
   bool closed = false;
   ComRef<ICoreWebView2> coreView;
 };

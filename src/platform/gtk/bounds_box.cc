@@ -1,11 +1,13 @@
 // A GTK container that places its one child at a rectangle of its own coordinates.
 // It asks for no size itself, so the child's bounds never become the window's minimum.
+// The child's background colour is the box's to draw.
 #include "platform/gtk/bounds_box.h"
 
 struct _QuelvaneBoundsBox {
   GtkContainer parent_instance;
   GtkWidget* child;
   GdkRectangle bounds;
+  GdkRGBA background;
 };
 
 G_DEFINE_TYPE(QuelvaneBoundsBox, quelvane_bounds_box, GTK_TYPE_CONTAINER)
@@ -56,6 +58,16 @@ void SizeAllocate(GtkWidget* widget, GtkAllocation* allocation) {
   AllocateChild(QUELVANE_BOUNDS_BOX(widget));
 }
 
+gboolean Draw(GtkWidget* widget, cairo_t* cr) {
+  QuelvaneBoundsBox* box = QUELVANE_BOUNDS_BOX(widget);
+  if (box->child != nullptr && box->background.alpha > 0) {
+    gdk_cairo_set_source_rgba(cr, &box->background);
+    cairo_rectangle(cr, box->bounds.x, box->bounds.y, box->bounds.width, box->bounds.height);
+    cairo_fill(cr);
+  }
+  return GTK_WIDGET_CLASS(quelvane_bounds_box_parent_class)->draw(widget, cr);
+}
+
 GType ChildType(GtkContainer* container) {
   return QUELVANE_BOUNDS_BOX(container)->child == nullptr ? GTK_TYPE_WIDGET : G_TYPE_NONE;
 }
@@ -67,6 +79,7 @@ static void quelvane_bounds_box_class_init(QuelvaneBoundsBoxClass* klass) {
   widget_class->get_preferred_width = PreferredNothing;
   widget_class->get_preferred_height = PreferredNothing;
   widget_class->size_allocate = SizeAllocate;
+  widget_class->draw = Draw;
   GtkContainerClass* container_class = GTK_CONTAINER_CLASS(klass);
   container_class->add = AddChild;
   container_class->remove = RemoveChild;
@@ -78,6 +91,7 @@ static void quelvane_bounds_box_init(QuelvaneBoundsBox* box) {
   gtk_widget_set_has_window(GTK_WIDGET(box), FALSE);
   box->child = nullptr;
   box->bounds = {0, 0, 0, 0};
+  box->background = {1, 1, 1, 1};
 }
 
 GtkWidget* quelvane_bounds_box_new(void) {
@@ -89,4 +103,9 @@ void quelvane_bounds_box_set_child_bounds(QuelvaneBoundsBox* box, int x, int y, 
   box->bounds = {x, y, width, height};
   // Placing the child is the box's own business: nothing above it changes size.
   if (gtk_widget_get_realized(GTK_WIDGET(box))) AllocateChild(box);
+}
+
+void quelvane_bounds_box_set_child_background(QuelvaneBoundsBox* box, const GdkRGBA* colour) {
+  box->background = *colour;
+  gtk_widget_queue_draw(GTK_WIDGET(box));
 }

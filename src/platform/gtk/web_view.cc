@@ -11,6 +11,7 @@
 #include "platform/gtk/bounds_box.h"
 #include "platform/gtk/browser_defaults.h"
 #include "platform/gtk/engine.h"
+#include "platform/gtk/first_paint.h"
 #include "platform/gtk/page_events.h"
 #include "platform/gtk/top_levels.h"
 #include "platform/gtk/utf8.h"
@@ -22,7 +23,8 @@ constexpr long kFail = static_cast<long>(0x80004005L);  // E_FAIL
 constexpr char kMessageHandler[] = "quelvaneWebMessage";
 
 // window.chrome.webview as WebView2 offers it to a page: postMessage sends the message
-// (as JSON) to the host; the host posts nothing back, so listeners are kept but never called.
+// (as JSON) to the host, which raises WebMessageReceived; the host posts nothing back, so
+// listeners are kept but never called.
 constexpr char kWebViewScript[] = R"JS((function () {
   if (window.chrome && window.chrome.webview) return;
   var handler = window.webkit.messageHandlers.quelvaneWebMessage;
@@ -80,8 +82,23 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, g
   core::OnRenderProcessExited(static_cast<View*>(data)->id);
 }
 
-// Messages from the page are accepted; nothing in the host listens for them.
-void OnWebMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {}
+// UTF-8 from WebKit as the layer's UTF-16 units; empty for text that is not UTF-8.
+std::wstring Utf16Of(const char* utf8) {
+  glong length = 0;
+  gunichar2* units = g_utf8_to_utf16(utf8, -1, nullptr, &length, nullptr);
+  std::wstring text = units != nullptr ? std::wstring(units, units + length) : std::wstring();
+  g_free(units);
+  return text;
+}
+
+// The page's script already made the message JSON; the core raises it to the program.
+void OnWebMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* view = static_cast<View*>(data);
+  gchar* json = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  const gchar* uri = webkit_web_view_get_uri(view->webView);
+  core::OnWebMessage(view->id, Utf16Of(uri != nullptr ? uri : ""), Utf16Of(json));
+  g_free(json);
+}
 
 void EnableWebMessages(View* view) {
   g_signal_connect(view->content, "script-message-received::quelvaneWebMessage",
@@ -130,6 +147,7 @@ ViewId CreateWebView(WindowId parent) {
   g_signal_connect(view->webView, "web-process-terminated",
                    G_CALLBACK(gtk_backend::OnWebProcessTerminated), view);
   gtk_backend::AddViewDefaults(view->webView);
+  gtk_backend::WatchFirstPaint(view->webView);
   ViewId id = nextId++;
   view->id = id;
   gtk_backend::WatchPageEvents(view->webView, id);
@@ -189,6 +207,19 @@ void AddDocumentScript(ViewId id, const std::wstring& script) {
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(view->content, added);
   webkit_user_script_unref(added);
+}
+
+// The box draws the colour under the view; WebKit draws it under the page's own content,
+// but shows what it was made with until the page paints, so until then the box shows.
+void SetViewBackground(ViewId id, Colour colour) {
+  View* view = gtk_backend::Find(id);
+  if (view == nullptr) return;
+  gtk_backend::SeeThroughUntilFirstPaint(view->webView);
+  GdkRGBA rgba = {colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                  colour.alpha / 255.0};
+  webkit_web_view_set_background_color(view->webView, &rgba);
+  QuelvaneBoundsBox* box = gtk_backend::ContentBox(view->parent);
+  if (box != nullptr) quelvane_bounds_box_set_child_background(box, &rgba);
 }
 
 void SetWebViewVisible(ViewId id, bool visible) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/common/no_destructor.h"
@@ -29,6 +30,7 @@ struct TopLevel {
   backend::Rect lastReported = {-1, -1, -1, -1};
   int x = INT_MIN;  // the position last reported
   int y = INT_MIN;
+  GtkCssProvider* background = nullptr;  // the program's colour, while it gave one
 };
 
 // Never destroyed: views may be released after main() returned, during static destruction.
@@ -190,6 +192,24 @@ WindowId CreateTopLevel(const std::wstring& title, int width, int height,
   return top->id;
 }
 
+// A style of the window's own, above the theme's; taken away for the theme's background.
+void SetWindowBackground(WindowId window, Colour colour) {
+  TopLevel* top = Find(window);
+  if (top == nullptr) return;
+  GtkStyleContext* style = gtk_widget_get_style_context(top->window);
+  if (top->background != nullptr) {
+    gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(top->background));
+    g_clear_object(&top->background);
+  }
+  if (colour.alpha == 0) return;
+  top->background = gtk_css_provider_new();
+  std::string css = "window { background: rgb(" + std::to_string(colour.red) + "," +
+                    std::to_string(colour.green) + "," + std::to_string(colour.blue) + "); }";
+  gtk_css_provider_load_from_data(top->background, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(top->background),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 void ShowTopLevel(WindowId window, ShowState state) {
   TopLevel* top = Find(window);
   if (top == nullptr) return;
@@ -220,6 +240,7 @@ void DestroyTopLevel(WindowId window) {
   g_signal_handlers_disconnect_by_data(top->window, top);
   g_signal_handlers_disconnect_by_data(top->box, top);
   gtk_widget_destroy(top->window);
+  g_clear_object(&top->background);
   delete top;
 }
 

@@ -177,6 +177,11 @@ void PageFullScreen(bool on) {
   core::OnFullScreenElementChanged(LastView(), on);
 }
 
+void PagePostsWebMessage(const std::wstring& json) {
+  S().recorder.Add("page posts " + std::string(json.begin(), json.end()));
+  core::OnWebMessage(LastView(), L"http://game.test/", json);
+}
+
 void Start(const Setup& setup, int logFd) {
   S() = State();
   S().setup = setup;
@@ -420,6 +425,20 @@ void SetFullScreen(WindowId window, bool fullScreen) {
 void AddDocumentScript(ViewId view, const std::wstring& script) {
   Record("AddDocumentScript " + std::to_string(view) + " " + std::to_string(script.size()) +
          " characters");
+}
+
+// "A,R,G,B" of the colour.
+std::string ColourText(Colour colour) {
+  return std::to_string(colour.alpha) + "," + std::to_string(colour.red) + "," +
+         std::to_string(colour.green) + "," + std::to_string(colour.blue);
+}
+
+void SetViewBackground(ViewId view, Colour colour) {
+  Record("SetViewBackground " + std::to_string(view) + " " + ColourText(colour));
+}
+
+void SetWindowBackground(WindowId window, Colour colour) {
+  Record("SetWindowBackground " + std::to_string(window) + " " + ColourText(colour));
 }
 
 void SetWebViewVisible(ViewId view, bool visible) {

@@ -57,6 +57,8 @@ void PageNavigationStarts(std::uint64_t navigationId);
 void PageNavigationEnds(std::uint64_t navigationId, core::NavigationEnd end);
 void PageCallsWindowClose();
 void PageFullScreen(bool on);
+// The page posts a web message, `json` as chrome.webview.postMessage makes it.
+void PagePostsWebMessage(const std::wstring& json);
 
 // The frame the headless platform draws around a client area.
 constexpr int kFrameWidth = 8;      // left, right and bottom

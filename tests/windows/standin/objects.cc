@@ -1,5 +1,5 @@
 // The stand-in's WebView2 objects, every method of the SDK's ICoreWebView2Environment,
-// ICoreWebView2Controller, ICoreWebView2 and ICoreWebView2Settings: those the client uses
+// ICoreWebView2Controller(2), ICoreWebView2 and ICoreWebView2Settings: those the client uses
 // act on the browser's window and are recorded, events keep recorded registrations (and
 // navigations, window.close() and full screen raise theirs as the runtime does), and
 // everything else answers E_NOTIMPL (recorded too).
@@ -108,20 +108,48 @@ class ProcessFailedArgs final
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
 };
 
+// A copy of `text` for the caller to free with CoTaskMemFree.
+HRESULT GiveText(const std::wstring& text, LPWSTR* value) {
+  if (value == nullptr) return E_POINTER;
+  std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (*value == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(*value, text.c_str(), bytes);
+  return S_OK;
+}
+
+// A string the page posted: its JSON is the string quoted (the stand-in's strings need no
+// escapes), and it is a string, so TryGetWebMessageAsString gives it.
+class WebMessageArgs final
+    : public ComObject<WebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  WebMessageArgs(std::wstring source, std::wstring text)
+      : ComObject(IID_ICoreWebView2WebMessageReceivedEventArgs),
+        source(std::move(source)),
+        text(std::move(text)) {}
+
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return GiveText(source, value); }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
+    return GiveText(L"\"" + text + L"\"", value);
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+    return GiveText(text, value);
+  }
+
+ private:
+  friend ComObject;
+  ~WebMessageArgs() = default;
+  std::wstring source;
+  std::wstring text;
+};
+
 class NavigationStartingArgs final
     : public ComObject<NavigationStartingArgs, ICoreWebView2NavigationStartingEventArgs> {
  public:
   NavigationStartingArgs(UINT64 id, std::wstring uri)
       : ComObject(IID_ICoreWebView2NavigationStartingEventArgs), id(id), uri(std::move(uri)) {}
 
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override {
-    if (value == nullptr) return E_POINTER;
-    std::size_t bytes = (uri.size() + 1) * sizeof(wchar_t);
-    *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (*value == nullptr) return E_OUTOFMEMORY;
-    std::memcpy(*value, uri.c_str(), bytes);
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override { return GiveText(uri, value); }
   // Navigations asked for through the API count as the user's.
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return Give(TRUE, value); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return Give(FALSE, value); }
@@ -238,6 +266,40 @@ class View final : public ComObject<View, ICoreWebView2> {
             static_cast<IUnknown*>(nullptr));
         break;
       }
+      case kPagePostsColour:
+        PostWebMessage(kPageColourReport);
+        break;
+    }
+  }
+
+  // Raised only while the settings allow web messages, as the runtime does; then the
+  // parent window's background is recorded as the handlers left it.
+  void PostWebMessage(const std::wstring& text) {
+    BOOL enabled = TRUE;
+    if (settings) settings->get_IsWebMessageEnabled(&enabled);
+    if (!enabled) {
+      Record("web message not sent: web messages are off");
+      return;
+    }
+    ComRef<ICoreWebView2WebMessageReceivedEventArgs> args;
+    Adopt(&args, new WebMessageArgs(address, text));
+    Raise<ICoreWebView2WebMessageReceivedEventHandler>("WebMessageReceived", "", args.Get());
+    RecordParentBackground();
+  }
+
+  void RecordParentBackground() {
+    auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(GetParent(window), GCLP_HBRBACKGROUND));
+    LOGBRUSH described = {};
+    if (reinterpret_cast<UINT_PTR>(brush) <= COLOR_MENUBAR + 1) {
+      Record("window background system colour " +
+             std::to_string(reinterpret_cast<UINT_PTR>(brush) - 1));
+    } else if (GetObjectW(brush, sizeof described, &described) == sizeof described &&
+               described.lbStyle == BS_SOLID) {
+      Record("window background " + std::to_string(GetRValue(described.lbColor)) + "," +
+             std::to_string(GetGValue(described.lbColor)) + "," +
+             std::to_string(GetBValue(described.lbColor)));
+    } else {
+      Record("window background not a solid brush");
     }
   }
 
@@ -373,7 +435,7 @@ class View final : public ComObject<View, ICoreWebView2> {
   Events events;
 };
 
-class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
+class Controller final : public ComObject<Controller, ICoreWebView2Controller2> {
  public:
   Controller(HWND parent, HWND window)
       : ComObject(IID_ICoreWebView2Controller), parent(parent), window(window) {
@@ -458,6 +520,30 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
   STANDIN_NOT_USED(get_ParentWindow, (HWND*))
   STANDIN_NOT_USED(put_ParentWindow, (HWND))
 
+  // ICoreWebView2Controller2, which the same object answers.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr || !IsEqualIID(riid, IID_ICoreWebView2Controller2)) {
+      return ComObject::QueryInterface(riid, object);
+    }
+    AddRef();
+    *object = static_cast<ICoreWebView2Controller2*>(this);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = background;
+    return S_OK;
+  }
+  // Opaque or transparent only: other alpha values fail, as the SDK says.
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
+    Record("put_DefaultBackgroundColor " + std::to_string(value.A) + "," + std::to_string(value.R) +
+           "," + std::to_string(value.G) + "," + std::to_string(value.B));
+    if (closed) return kClosed;
+    if (value.A != 0 && value.A != 255) return E_INVALIDARG;
+    background = value;
+    return S_OK;
+  }
+
  private:
   friend ComObject;
   // Released without Close, the browser goes all the same.
@@ -470,6 +556,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
   HWND window;
   RECT bounds = {};
   BOOL visible = TRUE;
+  COREWEBVIEW2_COLOR background = {255, 255, 255, 255};  // white, the runtime's default
   bool closed = false;
   ComRef<ICoreWebView2> view;
   Events events;

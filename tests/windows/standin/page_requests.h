@@ -15,7 +15,12 @@ enum PageRequest {
   kPageCallsWindowClose = 1,  // the page runs window.close()
   kPageEntersFullScreen = 2,  // an element of the page requests full screen
   kPageLeavesFullScreen = 3,  // the page leaves full screen (Escape, exitFullscreen())
+  // The page posts, as chrome.webview.postMessage, the string kPageColourReport: what the
+  // client's document script reports for a page whose background is #203040.
+  kPagePostsColour = 4,
 };
+
+constexpr wchar_t kPageColourReport[] = L"quelvane-page-colour rgb(32, 48, 64)";
 
 }  // namespace standin
 

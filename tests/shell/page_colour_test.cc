@@ -1,0 +1,101 @@
+// The page's colour before its first paint, over the headless platform: the page's report
+// becomes the view's default background colour and the window's background; anything else
+// the page posts changes nothing.
+#include "shell/page_colour.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "client_run.h"
+
+namespace {
+
+struct ReportCase {
+  const wchar_t* text;
+  bool taken;
+  int red, green, blue;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReportCase& c) {
+  return out << std::string(c.text, c.text + std::wcslen(c.text));
+}
+
+class PageColourReport : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(PageColourReport, IsTakenOnlyWhenWhole) {
+  const ReportCase& c = GetParam();
+  COREWEBVIEW2_COLOR colour = {0, 0, 0, 0};
+  ASSERT_EQ(ParsePageColourReport(c.text, &colour), c.taken);
+  if (!c.taken) return;
+  EXPECT_EQ(colour.A, 255);
+  EXPECT_EQ(colour.R, c.red);
+  EXPECT_EQ(colour.G, c.green);
+  EXPECT_EQ(colour.B, c.blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PageColourReport,
+    ::testing::Values(ReportCase{L"quelvane-page-colour rgb(32, 48, 64)", true, 32, 48, 64},
+                      ReportCase{L"quelvane-page-colour rgb(0, 0, 0)", true, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(255, 255, 255)", true, 255, 255, 255},
+                      ReportCase{L"quelvane-page-colour rgb(256, 0, 0)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(-1, 0, 0)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(99999999999, 0, 0)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(1,2,3)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgba(1, 2, 3, 0.5)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(1, 2, 3) ", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour rgb(1, 2)", false, 0, 0, 0},
+                      ReportCase{L"quelvane-page-colour ", false, 0, 0, 0},
+                      ReportCase{L"page-colour rgb(1, 2, 3)", false, 0, 0, 0},
+                      ReportCase{L"", false, 0, 0, 0}));
+
+const std::vector<std::string> kPrefixes = {"put_DefaultBackgroundColor", "SetClassLongPtrW",
+                                            "backend SetViewBackground",
+                                            "backend SetWindowBackground"};
+
+// What reached the view's and the window's colours after the page posted each message.
+std::vector<std::string> ColourCalls(const std::vector<std::wstring>& messages) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [messages] {
+    for (const std::wstring& json : messages) {
+      headless::WhenIdle([json] { headless::PagePostsWebMessage(json); });
+    }
+  });
+  EXPECT_TRUE(run.exited);
+  std::vector<std::string> calls;
+  for (const std::string& line : run.log) {
+    for (const std::string& prefix : kPrefixes) {
+      if (line.compare(0, prefix.size(), prefix) == 0) calls.push_back(line);
+    }
+  }
+  return calls;
+}
+
+TEST(PageColour, TheReportedColourPaintsTheViewAndTheWindow) {
+  // Escaped as JSON, as chrome.webview.postMessage sends a string.
+  EXPECT_EQ(
+      ColourCalls({L"\"quelvane-page-colour\\u0020rgb(32, 48, 64)\""}),
+      (std::vector<std::string>{"put_DefaultBackgroundColor 255,32,48,64",
+                                "backend SetViewBackground 2 255,32,48,64", "SetClassLongPtrW -10",
+                                "backend SetWindowBackground 1 255,32,48,64"}));
+}
+
+TEST(PageColour, ALaterPageTakesItsOwnColour) {
+  EXPECT_EQ(ColourCalls({L"\"quelvane-page-colour rgb(1, 2, 3)\"",
+                         L"\"quelvane-page-colour rgb(4, 5, 6)\""}),
+            (std::vector<std::string>{
+                "put_DefaultBackgroundColor 255,1,2,3", "backend SetViewBackground 2 255,1,2,3",
+                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,1,2,3",
+                "put_DefaultBackgroundColor 255,4,5,6", "backend SetViewBackground 2 255,4,5,6",
+                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,4,5,6"}));
+}
+
+TEST(PageColour, OtherMessagesOfThePageChangeNothing) {
+  EXPECT_EQ(ColourCalls({L"{\"quelvane-page-colour\":\"rgb(1, 2, 3)\"}", L"\"hello host\"",
+                         L"\"quelvane-page-colour rgb(1, 2, 3\"", L"12"}),
+            std::vector<std::string>{});
+}
+
+}  // namespace

@@ -78,10 +78,10 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
 // caller to the index, the most frequent lookup's whole chain.
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
                             std::string* value) {
-  size_t position;
-  if (!sections->Find(section, &position)) return SectionMissing(kNoSection, section, &errMsg);
-  const IniItem* item = sections->FindItem(position, key);
-  if (item == nullptr) return KeyMissing(key, &errMsg);
+  const IniItem* item;
+  int status = sections->FindEntry(section, key, &item);
+  if (status == SectionNotFound) return SectionMissing(kNoSection, section, &errMsg);
+  if (status == KeyNotFound) return KeyMissing(key, &errMsg);
   *value = item->value;
   return Ok;
 }

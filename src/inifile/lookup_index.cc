@@ -160,7 +160,7 @@ void LookupIndex::FinishLoading() {
 }
 
 void LookupIndex::IndexNames() {
-  names.Reset(2 * sections.size());
+  names.Reset(4 * sections.size());
   handedOut.clear();
   for (size_t at = 0; at < sections.size(); ++at) {
     if (states[at].handedOut) {

@@ -84,8 +84,8 @@ class LookupIndex {
 
 // The names' table answers alone while no section is handed out, and a section's keys' table
 // whenever it is kept (`indexed`); anything else goes the general way, out of line.
-inline int LookupIndex::FindEntry(const std::string& name, const std::string& key,
-                                  const IniItem** item) {
+QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const std::string& key,
+                                                  const IniItem** item) {
   size_t position;
   if (namesIndexed && handedOut.empty()) {
     auto isName = [&](uint32_t at) { return SameText(sections[at]->name, name); };

@@ -11,6 +11,20 @@
 
 #include "inifile/text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A lookup's search is a handful of instructions in its caller, where a call would cost as
+// many; its rare slow path stays out of the caller's way.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUELVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#define QUELVANE_NO_INLINE __attribute__((noinline))
+#else
+#define QUELVANE_ALWAYS_INLINE inline
+#define QUELVANE_NO_INLINE
+#endif
+
 namespace inifile {
 
 // Open addressing with linear probing. A 32-bit slot holds position + 1 in its low bits (0:
@@ -60,6 +74,14 @@ class PositionTable {
     return static_cast<uint32_t>(static_cast<uint64_t>(hash & tagMask) << positionBits);
   }
   size_t Next(size_t at) const { return at + 1 == slots.size() ? 0 : at + 1; }
+  // The slots a search reads at once.
+  static constexpr unsigned kGroup = 8;
+  static unsigned LowestBit(unsigned bits);
+  void GroupMasks(const uint32_t* group, uint32_t tag, unsigned* tags, unsigned* empties) const;
+  // The plain search from slot `at`: every slot in turn up to an empty one.
+  template <typename IsMatch>
+  QUELVANE_NO_INLINE bool FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
+                                       uint32_t* position) const;
 
   std::vector<uint32_t> slots;
   size_t count = 0;
@@ -137,20 +159,88 @@ inline uint32_t PositionTable::Hash(std::string_view text) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
+// The common search is settled in the group of eight slots from its start: the tags are
+// compared and the empty slots found in one step, without a branch a slot whose outcome the
+// processor cannot foresee. Only the slots before the group's first empty one count; near the
+// table's end the group is read from further back and its first slots skipped. Whatever the
+// group leaves open (a tag that matched another text, no empty slot, a small table) goes to
+// the search slot by slot, from the start again.
 template <typename IsMatch>
-bool PositionTable::Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const {
-  if (slots.empty()) return false;
+QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
+                                                uint32_t* position) const {
+  size_t size = slots.size();
   uint32_t tag = TagBits(hash);
-  for (size_t at = SlotOf(hash);; at = Next(at)) {
+  size_t at = SlotOf(hash);
+  if (size >= kGroup) {
+    size_t start = at + kGroup <= size ? at : size - kGroup;
+    unsigned skipped = static_cast<unsigned>(at - start);
+    unsigned tags, empties;
+    GroupMasks(slots.data() + start, tag, &tags, &empties);
+    tags >>= skipped;
+    empties >>= skipped;
+    unsigned candidates = tags & ((empties & (0u - empties)) - 1);  // before the first empty
+    if (candidates != 0) {
+      uint32_t candidate = (slots[at + LowestBit(candidates)] & positionMask) - 1;
+      if (isMatch(candidate)) {
+        *position = candidate;
+        return true;
+      }
+    } else if (empties != 0) {
+      return false;
+    }
+  }
+  return FindOneByOne(at, tag, isMatch, position);
+}
+
+template <typename IsMatch>
+bool PositionTable::FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
+                                 uint32_t* position) const {
+  if (slots.empty()) return false;
+  for (;; at = Next(at)) {
     uint32_t slot = slots[at];
     if (slot == 0) return false;
-    if ((slot & ~positionMask) != tag) continue;
-    uint32_t candidate = (slot & positionMask) - 1;
-    if (isMatch(candidate)) {
-      *position = candidate;
+    if ((slot & ~positionMask) == tag && isMatch((slot & positionMask) - 1)) {
+      *position = (slot & positionMask) - 1;
       return true;
     }
   }
+}
+
+inline unsigned PositionTable::LowestBit(unsigned bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+  unsigned at = 0;
+  while ((bits >> at & 1) == 0) ++at;
+  return at;
+#endif
+}
+
+// Bit i of `*tags` tells whether slot i of the group holds `tag`, bit i of `*empties` whether
+// it is empty (an empty slot may also show the tag 0).
+inline void PositionTable::GroupMasks(const uint32_t* group, uint32_t tag, unsigned* tags,
+                                      unsigned* empties) const {
+#if defined(__SSE2__)
+  __m128i tagOf = _mm_set1_epi32(static_cast<int>(tag));
+  __m128i tagBits = _mm_set1_epi32(static_cast<int>(~positionMask));
+  __m128i zero = _mm_setzero_si128();
+  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+  __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
+  // The eight comparisons narrowed to one byte each, then one bit each.
+  __m128i sameTag = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(low, tagBits), tagOf),
+                                    _mm_cmpeq_epi32(_mm_and_si128(high, tagBits), tagOf));
+  __m128i empty = _mm_packs_epi32(_mm_cmpeq_epi32(low, zero), _mm_cmpeq_epi32(high, zero));
+  *tags = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(sameTag, zero)));
+  *empties = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(empty, zero)));
+#else
+  unsigned sameTag = 0, empty = 0;
+  for (unsigned i = 0; i < kGroup; ++i) {
+    sameTag |= static_cast<unsigned>((group[i] & ~positionMask) == tag) << i;
+    empty |= static_cast<unsigned>(group[i] == 0) << i;
+  }
+  *tags = sameTag;
+  *empties = empty;
+#endif
 }
 
 // One probe: a match met on the way keeps its position, the first empty slot takes the new one.

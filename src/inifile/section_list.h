@@ -58,7 +58,8 @@ class SectionList {
   }
   // The first entry with `key` in the first section named `name`: Ok with it in `*item`, else
   // SectionNotFound or KeyNotFound.
-  int FindEntry(const std::string& name, const std::string& key, const IniItem** item) const {
+  QUELVANE_ALWAYS_INLINE int FindEntry(const std::string& name, const std::string& key,
+                                       const IniItem** item) const {
     return index.FindEntry(name, key, item);
   }
   // The section at `position`, for its holder to change in any way.

@@ -29,16 +29,6 @@ IniItem* LookupIndex::ScanItems(IniSection* section, const std::string& key) {
   return nullptr;
 }
 
-bool LookupIndex::ScanSections(const std::string& name, size_t* position) const {
-  for (size_t at = 0; at < sections.size(); ++at) {
-    if (SameText(sections[at]->name, name)) {
-      *position = at;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The names' table holds only sections not handed out, whose names only the library changes.
 inline bool LookupIndex::IsKeptName(uint32_t position, const std::string& name) const {
   return !states[position].handedOut && SameText(sections[position]->name, name);

@@ -82,8 +82,19 @@ class LookupIndex {
   size_t filling = 0;  // the section the filler works on
 };
 
-// The names' table answers alone while no section is handed out, and a section's keys' table
-// whenever it is kept (`indexed`); anything else goes the general way, out of line.
+inline bool LookupIndex::ScanSections(const std::string& name, size_t* position) const {
+  for (size_t at = 0; at < sections.size(); ++at) {
+    if (SameText(sections[at]->name, name)) {
+      *position = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The names' table answers alone while no section is handed out, a short list is scanned
+// here, and a section's keys' table answers whenever it is kept (`indexed`); anything else
+// goes the general way, out of line.
 QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const std::string& key,
                                                   const IniItem** item) {
   size_t position;
@@ -92,6 +103,8 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
     uint32_t found;
     if (!names.Find(PositionTable::Hash(name), isName, &found)) return SectionNotFound;
     position = found;
+  } else if (sections.size() < kMinIndexedSections) {
+    if (!ScanSections(name, &position)) return SectionNotFound;
   } else if (!FindSection(name, &position)) {
     return SectionNotFound;
   }

@@ -77,7 +77,11 @@ class PositionTable {
   // The slots a search reads at once.
   static constexpr unsigned kGroup = 8;
   static unsigned LowestBit(unsigned bits);
-  void GroupMasks(const uint32_t* group, uint32_t tag, unsigned* tags, unsigned* empties) const;
+  unsigned TagMask(const uint32_t* group, uint32_t tag) const;
+  static unsigned EmptyMask(const uint32_t* group);
+#if defined(__SSE2__)
+  static unsigned ByteMask(__m128i low, __m128i high);
+#endif
   // The plain search from slot `at`: every slot in turn up to an empty one.
   template <typename IsMatch>
   QUELVANE_NO_INLINE bool FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
@@ -159,12 +163,13 @@ inline uint32_t PositionTable::Hash(std::string_view text) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// The common search is settled in the group of eight slots from its start: the tags are
-// compared and the empty slots found in one step, without a branch a slot whose outcome the
-// processor cannot foresee. Only the slots before the group's first empty one count; near the
-// table's end the group is read from further back and its first slots skipped. Whatever the
-// group leaves open (a tag that matched another text, no empty slot, a small table) goes to
-// the search slot by slot, from the start again.
+// The common search is settled in the group of eight slots from its start, read at once:
+// without a branch a slot, whose outcome the processor cannot foresee. A text is stored once,
+// so the first slot of the group with its tag that holds it is the answer, wherever it lies;
+// only a miss needs the empty slots: none of the tags before the group's first empty one
+// means none at all. Near the table's end the group is read from further back and its first
+// slots skipped. Whatever the group leaves open (another text with the tag before the empty
+// slot, no empty slot, a table smaller than a group) goes to the search slot by slot.
 template <typename IsMatch>
 QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
                                                 uint32_t* position) const {
@@ -174,20 +179,16 @@ QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
   if (size >= kGroup) {
     size_t start = at + kGroup <= size ? at : size - kGroup;
     unsigned skipped = static_cast<unsigned>(at - start);
-    unsigned tags, empties;
-    GroupMasks(slots.data() + start, tag, &tags, &empties);
-    tags >>= skipped;
-    empties >>= skipped;
-    unsigned candidates = tags & ((empties & (0u - empties)) - 1);  // before the first empty
-    if (candidates != 0) {
-      uint32_t candidate = (slots[at + LowestBit(candidates)] & positionMask) - 1;
-      if (isMatch(candidate)) {
-        *position = candidate;
-        return true;
-      }
-    } else if (empties != 0) {
-      return false;
+    const uint32_t* group = slots.data() + start;
+    unsigned tags = TagMask(group, tag) >> skipped;
+    uint32_t slot = tags != 0 ? slots[at + LowestBit(tags)] : 0;
+    if (slot != 0 && isMatch((slot & positionMask) - 1)) {
+      *position = (slot & positionMask) - 1;
+      return true;
     }
+    unsigned empties = EmptyMask(group) >> skipped;
+    unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
+    if (empties != 0 && (tags & beforeEmpty) == 0) return false;
   }
   return FindOneByOne(at, tag, isMatch, position);
 }
@@ -216,32 +217,44 @@ inline unsigned PositionTable::LowestBit(unsigned bits) {
 #endif
 }
 
-// Bit i of `*tags` tells whether slot i of the group holds `tag`, bit i of `*empties` whether
-// it is empty (an empty slot may also show the tag 0).
-inline void PositionTable::GroupMasks(const uint32_t* group, uint32_t tag, unsigned* tags,
-                                      unsigned* empties) const {
+// Bit i tells whether slot i of the group shows `tag` (an empty one shows the tag 0).
+inline unsigned PositionTable::TagMask(const uint32_t* group, uint32_t tag) const {
 #if defined(__SSE2__)
   __m128i tagOf = _mm_set1_epi32(static_cast<int>(tag));
   __m128i tagBits = _mm_set1_epi32(static_cast<int>(~positionMask));
+  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+  __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
+  return ByteMask(_mm_cmpeq_epi32(_mm_and_si128(low, tagBits), tagOf),
+                  _mm_cmpeq_epi32(_mm_and_si128(high, tagBits), tagOf));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < kGroup; ++i)
+    mask |= static_cast<unsigned>((group[i] & ~positionMask) == tag) << i;
+  return mask;
+#endif
+}
+
+// Bit i tells whether slot i of the group is empty.
+inline unsigned PositionTable::EmptyMask(const uint32_t* group) {
+#if defined(__SSE2__)
   __m128i zero = _mm_setzero_si128();
   __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
   __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
-  // The eight comparisons narrowed to one byte each, then one bit each.
-  __m128i sameTag = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_and_si128(low, tagBits), tagOf),
-                                    _mm_cmpeq_epi32(_mm_and_si128(high, tagBits), tagOf));
-  __m128i empty = _mm_packs_epi32(_mm_cmpeq_epi32(low, zero), _mm_cmpeq_epi32(high, zero));
-  *tags = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(sameTag, zero)));
-  *empties = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(empty, zero)));
+  return ByteMask(_mm_cmpeq_epi32(low, zero), _mm_cmpeq_epi32(high, zero));
 #else
-  unsigned sameTag = 0, empty = 0;
-  for (unsigned i = 0; i < kGroup; ++i) {
-    sameTag |= static_cast<unsigned>((group[i] & ~positionMask) == tag) << i;
-    empty |= static_cast<unsigned>(group[i] == 0) << i;
-  }
-  *tags = sameTag;
-  *empties = empty;
+  unsigned mask = 0;
+  for (unsigned i = 0; i < kGroup; ++i) mask |= static_cast<unsigned>(group[i] == 0) << i;
+  return mask;
 #endif
 }
+
+#if defined(__SSE2__)
+// Eight comparisons' results (all ones or zero, four in each half) narrowed to one bit each.
+inline unsigned PositionTable::ByteMask(__m128i low, __m128i high) {
+  __m128i halves = _mm_packs_epi32(low, high);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(halves, _mm_setzero_si128())));
+}
+#endif
 
 // One probe: a match met on the way keeps its position, the first empty slot takes the new one.
 template <typename IsMatch>

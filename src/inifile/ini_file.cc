@@ -7,6 +7,19 @@
 #include "inifile/text.h"
 
 namespace inifile {
+namespace {
+
+// Out of the lookups' way: a failure's message is built here, not in their code.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline, cold))
+#endif
+int LookupFailure(int status, const std::string& section, const std::string& key,
+                  std::string* errMsg) {
+  return status == SectionNotFound ? SectionMissing(kNoSection, section, errMsg)
+                                   : KeyMissing(key, errMsg);
+}
+
+}  // namespace
 
 void TrimSpaces(std::string* text) {
   std::string_view kept = Trimmed(*text);
@@ -78,10 +91,9 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
 // caller to the index, the most frequent lookup's whole chain.
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
                             std::string* value) {
-  size_t position;
-  if (!sections->Find(section, &position)) return SectionMissing(kNoSection, section, &errMsg);
-  const IniItem* item = sections->FindItem(position, key);
-  if (item == nullptr) return KeyMissing(key, &errMsg);
+  const IniItem* item;
+  int status = sections->FindEntry(section, key, &item);
+  if (status != Ok) return LookupFailure(status, section, key, &errMsg);
   *value = item->value;
   return Ok;
 }

@@ -29,16 +29,6 @@ IniItem* LookupIndex::ScanItems(IniSection* section, const std::string& key) {
   return nullptr;
 }
 
-bool LookupIndex::ScanSections(const std::string& name, size_t* position) const {
-  for (size_t at = 0; at < sections.size(); ++at) {
-    if (SameText(sections[at]->name, name)) {
-      *position = at;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The names' table holds only sections not handed out, whose names only the library changes.
 inline bool LookupIndex::IsKeptName(uint32_t position, const std::string& name) const {
   return !states[position].handedOut && SameText(sections[position]->name, name);
@@ -160,7 +150,7 @@ void LookupIndex::FinishLoading() {
 }
 
 void LookupIndex::IndexNames() {
-  names.Reset(2 * sections.size());
+  names.Reset(4 * sections.size());
   handedOut.clear();
   for (size_t at = 0; at < sections.size(); ++at) {
     if (states[at].handedOut) {

@@ -11,6 +11,7 @@
 
 #include "inifile/ini_file.h"
 #include "inifile/position_table.h"
+#include "inifile/text.h"
 
 namespace inifile {
 
@@ -37,6 +38,10 @@ class LookupIndex {
   bool FindSection(const std::string& name, size_t* position);
   // The first entry with `key` in the section at `position`, or null.
   IniItem* FindItem(size_t position, const std::string& key);
+  // The first entry with `key` in the first section named `name`: Ok with it in `*item`, else
+  // SectionNotFound or KeyNotFound. FindSection and FindItem in one pass, inline where both
+  // tables answer: the getters' path.
+  int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
   // The section at `position` has been handed out for changing.
   void HandOut(size_t position);
 
@@ -76,6 +81,48 @@ class LookupIndex {
   PositionFiller filler;
   size_t filling = 0;  // the section the filler works on
 };
+
+inline bool LookupIndex::ScanSections(const std::string& name, size_t* position) const {
+  for (size_t at = 0; at < sections.size(); ++at) {
+    if (SameText(sections[at]->name, name)) {
+      *position = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The names' table answers alone while no section is handed out, a short list is scanned
+// here, and a section's keys' table answers whenever it is kept (`indexed`); anything else
+// goes the general way, out of line.
+QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const std::string& key,
+                                                  const IniItem** item) {
+  size_t position;
+  if (namesIndexed && handedOut.empty()) {
+    auto isName = [&](uint32_t at) { return SameText(sections[at]->name, name); };
+    uint32_t found;
+    if (!names.Find(PositionTable::Hash(name), isName, &found)) return SectionNotFound;
+    position = found;
+  } else if (sections.size() < kMinIndexedSections) {
+    if (!ScanSections(name, &position)) return SectionNotFound;
+  } else if (!FindSection(name, &position)) {
+    return SectionNotFound;
+  }
+  const SectionState& state = states[position];
+  const IniItem* entry;
+  if (state.indexed) {
+    const std::vector<IniItem>& items = sections[position]->items;
+    auto isKey = [&](uint32_t at) { return SameText(items[at].key, key); };
+    uint32_t found;
+    if (!state.keys.Find(PositionTable::Hash(key), isKey, &found)) return KeyNotFound;
+    entry = &items[found];
+  } else {
+    entry = FindItem(position, key);
+    if (entry == nullptr) return KeyNotFound;
+  }
+  *item = entry;
+  return Ok;
+}
 
 }  // namespace inifile
 

@@ -11,6 +11,20 @@
 
 #include "inifile/text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// A lookup's search is a handful of instructions in its caller, where a call would cost as
+// many; its rare slow path stays out of the caller's way.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUELVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#define QUELVANE_NO_INLINE __attribute__((noinline))
+#else
+#define QUELVANE_ALWAYS_INLINE inline
+#define QUELVANE_NO_INLINE
+#endif
+
 namespace inifile {
 
 // Open addressing with linear probing. A 32-bit slot holds position + 1 in its low bits (0:
@@ -60,6 +74,18 @@ class PositionTable {
     return static_cast<uint32_t>(static_cast<uint64_t>(hash & tagMask) << positionBits);
   }
   size_t Next(size_t at) const { return at + 1 == slots.size() ? 0 : at + 1; }
+  // The slots a search reads at once.
+  static constexpr unsigned kGroup = 8;
+  static unsigned LowestBit(unsigned bits);
+  unsigned TagMask(const uint32_t* group, uint32_t tag) const;
+  static unsigned EmptyMask(const uint32_t* group);
+#if defined(__SSE2__)
+  static unsigned ByteMask(__m128i low, __m128i high);
+#endif
+  // The plain search from slot `at`: every slot in turn up to an empty one.
+  template <typename IsMatch>
+  QUELVANE_NO_INLINE bool FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
+                                       uint32_t* position) const;
 
   std::vector<uint32_t> slots;
   size_t count = 0;
@@ -137,21 +163,98 @@ inline uint32_t PositionTable::Hash(std::string_view text) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
+// The common search is settled in the group of eight slots from its start, read at once:
+// without a branch a slot, whose outcome the processor cannot foresee. A text is stored once,
+// so the first slot of the group with its tag that holds it is the answer, wherever it lies;
+// only a miss needs the empty slots: none of the tags before the group's first empty one
+// means none at all. Near the table's end the group is read from further back and its first
+// slots skipped. Whatever the group leaves open (another text with the tag before the empty
+// slot, no empty slot, a table smaller than a group) goes to the search slot by slot.
 template <typename IsMatch>
-bool PositionTable::Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const {
-  if (slots.empty()) return false;
+QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
+                                                uint32_t* position) const {
+  size_t size = slots.size();
   uint32_t tag = TagBits(hash);
-  for (size_t at = SlotOf(hash);; at = Next(at)) {
+  size_t at = SlotOf(hash);
+  if (size >= kGroup) {
+    size_t start = at + kGroup <= size ? at : size - kGroup;
+    unsigned skipped = static_cast<unsigned>(at - start);
+    const uint32_t* group = slots.data() + start;
+    unsigned tags = TagMask(group, tag) >> skipped;
+    uint32_t slot = tags != 0 ? slots[at + LowestBit(tags)] : 0;
+    if (slot != 0 && isMatch((slot & positionMask) - 1)) {
+      *position = (slot & positionMask) - 1;
+      return true;
+    }
+    unsigned empties = EmptyMask(group) >> skipped;
+    unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
+    if (empties != 0 && (tags & beforeEmpty) == 0) return false;
+  }
+  return FindOneByOne(at, tag, isMatch, position);
+}
+
+template <typename IsMatch>
+bool PositionTable::FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
+                                 uint32_t* position) const {
+  if (slots.empty()) return false;
+  for (;; at = Next(at)) {
     uint32_t slot = slots[at];
     if (slot == 0) return false;
-    if ((slot & ~positionMask) != tag) continue;
-    uint32_t candidate = (slot & positionMask) - 1;
-    if (isMatch(candidate)) {
-      *position = candidate;
+    if ((slot & ~positionMask) == tag && isMatch((slot & positionMask) - 1)) {
+      *position = (slot & positionMask) - 1;
       return true;
     }
   }
 }
+
+inline unsigned PositionTable::LowestBit(unsigned bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctz(bits));
+#else
+  unsigned at = 0;
+  while ((bits >> at & 1) == 0) ++at;
+  return at;
+#endif
+}
+
+// Bit i tells whether slot i of the group shows `tag` (an empty one shows the tag 0).
+inline unsigned PositionTable::TagMask(const uint32_t* group, uint32_t tag) const {
+#if defined(__SSE2__)
+  __m128i tagOf = _mm_set1_epi32(static_cast<int>(tag));
+  __m128i tagBits = _mm_set1_epi32(static_cast<int>(~positionMask));
+  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+  __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
+  return ByteMask(_mm_cmpeq_epi32(_mm_and_si128(low, tagBits), tagOf),
+                  _mm_cmpeq_epi32(_mm_and_si128(high, tagBits), tagOf));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < kGroup; ++i)
+    mask |= static_cast<unsigned>((group[i] & ~positionMask) == tag) << i;
+  return mask;
+#endif
+}
+
+// Bit i tells whether slot i of the group is empty.
+inline unsigned PositionTable::EmptyMask(const uint32_t* group) {
+#if defined(__SSE2__)
+  __m128i zero = _mm_setzero_si128();
+  __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+  __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 4));
+  return ByteMask(_mm_cmpeq_epi32(low, zero), _mm_cmpeq_epi32(high, zero));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < kGroup; ++i) mask |= static_cast<unsigned>(group[i] == 0) << i;
+  return mask;
+#endif
+}
+
+#if defined(__SSE2__)
+// Eight comparisons' results (all ones or zero, four in each half) narrowed to one bit each.
+inline unsigned PositionTable::ByteMask(__m128i low, __m128i high) {
+  __m128i halves = _mm_packs_epi32(low, high);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(halves, _mm_setzero_si128())));
+}
+#endif
 
 // One probe: a match met on the way keeps its position, the first empty slot takes the new one.
 template <typename IsMatch>

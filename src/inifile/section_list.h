@@ -56,6 +56,12 @@ class SectionList {
   const IniItem* FindItem(size_t position, const std::string& key) const {
     return index.FindItem(position, key);
   }
+  // The first entry with `key` in the first section named `name`: Ok with it in `*item`, else
+  // SectionNotFound or KeyNotFound.
+  QUELVANE_ALWAYS_INLINE int FindEntry(const std::string& name, const std::string& key,
+                                       const IniItem** item) const {
+    return index.FindEntry(name, key, item);
+  }
   // The section at `position`, for its holder to change in any way.
   IniSection* HandOut(size_t position);
 

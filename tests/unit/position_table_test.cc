@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,35 @@ TEST(PositionTable, RefusesWhatItHasNoRoomForAndStaysUsable) {
   EXPECT_EQ(table.Count(), 0u);
   EXPECT_EQ(list.FoundAt(table, PositionTable::Hash("x3"), "x3"), -1);
   EXPECT_FALSE(table.Insert(PositionTable::Hash("x3"), 0, list.Is("x3")));
+}
+
+// A search reads several slots at once: wherever that group falls (across the table's end,
+// in a table smaller than a group, in a run without an empty slot, on a tag that another
+// text shares), the answer is the list's first position. Few hashes, so that texts share
+// tags and runs; some of them start in the table's last slots.
+TEST(PositionTable, FindsTheFirstPositionWhereverItsGroupOfSlotsFalls) {
+  const uint32_t hashes[] = {0xFFFFFFFFu, 0xF8000000u, 0xFE000000u, 0x00000000u, 0x80000000u};
+  for (size_t wanted : {4, 7, 24, 90}) {
+    for (size_t filled : {wanted / 2, wanted}) {
+      SCOPED_TRACE(testing::Message() << wanted << " positions, " << filled << " filled");
+      TextList list;
+      for (size_t i = 0; i < filled; ++i)
+        list.texts.push_back("t" + std::to_string(i * 5 % 7 + i / 3));
+      auto hashOfText = [&](const std::string& text) {
+        return hashes[std::hash<std::string>()(text) % 5];
+      };
+      PositionTable table;
+      table.Reset(wanted);
+      for (uint32_t at = 0; at < list.texts.size(); ++at) {
+        const std::string& text = list.texts[at];
+        ASSERT_TRUE(table.Insert(hashOfText(text), at, list.Is(text)));
+      }
+      for (size_t i = 0; i < filled + 8; ++i) {
+        std::string text = "t" + std::to_string(i);
+        EXPECT_EQ(list.FoundAt(table, hashOfText(text), text), list.FirstByScan(text)) << text;
+      }
+    }
+  }
 }
 
 // More texts than the waiting room holds, with repeats near and far apart.

@@ -49,7 +49,8 @@ class LookupIndex {
 
   // The reader's side: `expected` entries are about to be appended to the section at
   // `position`, the list's last; their keys are indexed as they come (ItemAppended) and
-  // FinishLoading ends that. A count that falls short costs a rebuild, nothing else.
+  // FinishLoading ends that. Without a count (0), or with one that falls short, FinishLoading
+  // indexes the section's keys at once.
   void StartLoading(size_t position, size_t expected);
   void FinishLoading();
 

@@ -11,6 +11,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -48,9 +49,11 @@ inline int LoadText(inifile::IniFile* doc, const testsupport::TempDir& dir,
 #ifndef _WIN32
 // Loads `path`, a pipe, while another thread writes `text` into it. A load that stops early
 // leaves the rest unread (or the pipe unopened), so the rest is drained until the writer is
-// done, however long the text.
+// done, however long the text; a write after the load closed the pipe fails instead of
+// raising SIGPIPE.
 inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
                            const std::string& text) {
+  signal(SIGPIPE, SIG_IGN);
   std::atomic<bool> written{false};
   std::thread writer([&] {
     int fd = open(path.c_str(), O_WRONLY);

@@ -138,26 +138,18 @@ void LookupIndex::AppendKey(size_t position, SectionState* state) {
 void LookupIndex::ItemErased(size_t position) { states[position].indexed = false; }
 
 void LookupIndex::StartLoading(size_t position, size_t expected) {
-  filling = position;
   if (expected < kMinIndexedItems || expected > PositionTable::kMaxPositions) return;
   SectionState& state = states[position];
   state.keys.Reset(expected);
   state.indexed = false;
+  filling = position;
   filler.Start(&state.keys);
 }
 
-// Without a count beforehand, or with one that fell short, a large section is indexed now,
-// while its keys are still in the cache.
+// Without a count beforehand, or with one that fell short, a large section is indexed now.
 void LookupIndex::FinishLoading() {
+  if (!filler.Filling()) return;
   const std::vector<IniItem>& items = sections[filling]->items;
-  if (!filler.Filling()) {
-    SectionState& state = states[filling];
-    if (!state.indexed && !state.handedOut && items.size() >= kMinIndexedItems &&
-        items.size() <= PositionTable::kMaxPositions) {
-      IndexKeys(filling, items.size() + items.size() / 4 + 16);
-    }
-    return;
-  }
   bool complete = filler.Finish(KeysOf(items));
   SectionState& state = states[filling];
   if (complete && items.size() <= PositionTable::kMaxPositions) {

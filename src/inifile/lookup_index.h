@@ -49,8 +49,7 @@ class LookupIndex {
 
   // The reader's side: `expected` entries are about to be appended to the section at
   // `position`, the list's last; their keys are indexed as they come (ItemAppended) and
-  // FinishLoading ends that. Without a count (0), or with one that falls short, FinishLoading
-  // indexes the section's keys at once.
+  // FinishLoading ends that. A count that falls short costs a rebuild, nothing else.
   void StartLoading(size_t position, size_t expected);
   void FinishLoading();
 

@@ -2,7 +2,6 @@
 // split into lines here, so that loading runs close to the speed of reading the file.
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,18 +60,15 @@ int ForEachLine(std::FILE* file, char* block, bool* readFailed, Lines* lines) {
 }
 
 // Only a regular file is sure to give the same bytes again, and to end: a device such as
-// /dev/urandom seeks too, but counting it first would never finish. False, or true with the
-// file's size.
-bool IsRegularFile(std::FILE* file, uint64_t* size) {
+// /dev/urandom seeks too, but counting it first would never finish.
+bool CanBeReadTwice(std::FILE* file) {
 #if defined(_WIN32)
   struct _stat64 info;
-  if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return false;
+  return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 #else
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 #endif
-  *size = static_cast<uint64_t>(info.st_size);
-  return true;
 }
 
 // A UTF-8 byte-order mark before the first line is skipped, and remembered so that a save
@@ -112,12 +108,6 @@ struct ParsedEntry {
     return text.empty() ? std::string() : std::string(text);
   }
 };
-
-// A file this small is read once: its lists grow as they fill, which costs less than a first
-// pass that counts their entries; a larger one is counted first, so that every list is
-// allocated once at its size (and the largest faulted in at once), and no list ever holds
-// twice the room while it moves.
-constexpr uint64_t kReadOnceBytes = 2 * 1024 * 1024;
 
 // The first pass: how many entry lines each section has, by the same line kinds as the
 // parser. Only a size hint; a file that changes meanwhile is still read correctly.
@@ -255,8 +245,7 @@ int IniFile::Load(const std::string& path) {
 
 int IniFile::Reader::ReadLines(std::FILE* file) {
   // Only a regular file is counted first; pipes and devices are read once.
-  uint64_t size;
-  if (IsRegularFile(file, &size) && size > kReadOnceBytes) {
+  if (CanBeReadTwice(file)) {
     entryCounts = CountEntries(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return ReadFailure(doc->filePath, &doc->errMsg);
   }

@@ -1,4 +1,4 @@
-// A large file is counted first and then read; a pipe is read once. Both must give the same
+// A file is counted first and then read; a pipe is read once. Both must give the same
 // document, code and message, and lookups in it the first entry of each key.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -66,13 +66,6 @@ TEST(ReaderPasses, FileAndPipeGiveTheSameDocument) {
       for (uint64_t n = 30 + next(60); n > 0; --n) {
         text += "k" + std::to_string(next(40)) + "=" + std::to_string(n) + "\n";
       }
-    }
-    // Files this small are read once as well; a few are made large enough to be counted
-    // first, by comment lines at the end, which no document keeps.
-    if (round % 30 == 0) {
-      text += "\n";
-      while (text.size() <= 2 * 1024 * 1024 + 100)
-        text += "# a comment line after the last entry\n";
     }
     const char* delimiter = delimiters[next(4)];
     WriteFile(file, text);

@@ -4,14 +4,11 @@
 #ifndef QUELVANE_TESTS_UNIT_TEST_FILES_H_
 #define QUELVANE_TESTS_UNIT_TEST_FILES_H_
 
-#include <atomic>
 #include <string>
 #include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -47,40 +44,24 @@ inline int LoadText(inifile::IniFile* doc, const testsupport::TempDir& dir,
 }
 
 #ifndef _WIN32
-// Loads `path`, a pipe, while another thread writes `text` into it. A load that stops early
-// leaves the rest unread (or the pipe unopened), so the rest is drained until the writer is
-// done, however long the text; a write after the load closed the pipe fails instead of
-// raising SIGPIPE.
+// Loads `path`, a pipe, while another thread writes `text` into it.
 inline int LoadThroughPipe(inifile::IniFile* doc, const std::string& path,
                            const std::string& text) {
-  signal(SIGPIPE, SIG_IGN);
-  std::atomic<bool> written{false};
   std::thread writer([&] {
     int fd = open(path.c_str(), O_WRONLY);
-    if (fd >= 0) {
-      size_t done = 0;
-      while (done < text.size()) {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote <= 0) break;
-        done += static_cast<size_t>(wrote);
-      }
-      close(fd);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<size_t>(wrote);
     }
-    written = true;
+    close(fd);
   });
   int code = doc->Load(path);
-  int drain = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // also lets a waiting open go on
-  if (drain >= 0) {
-    char sink[64 * 1024];
-    while (!written) {
-      pollfd ready{drain, POLLIN, 0};
-      poll(&ready, 1, 10);
-      while (read(drain, sink, sizeof sink) > 0) {
-      }
-    }
-    close(drain);
-  }
+  int unblock = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // in case the load never opened it
   writer.join();
+  if (unblock >= 0) close(unblock);
   return code;
 }
 #endif

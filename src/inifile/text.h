@@ -74,16 +74,19 @@ class ByteFinder {
   // Starts over on the block [begin, end), which is not empty.
   void Reset(const char* begin, const char* end) {
     this->end = end;
+    found = nullptr;
     Look(begin);
   }
   // The first place of the byte in [from, end), or end. `from` lies in the block and is no
   // lower than in the previous call since Reset.
   QUELVANE_INIFILE_INLINE const char* Next(const char* from) {
+    // The last answer holds for every place up to it: the byte is nowhere in between.
+    if (found != nullptr && from <= found) return found;
     if (static_cast<size_t>(from - window) >= kWindow) Look(from);
     for (;;) {
       uint64_t after = places >> (from - window);
-      if (after != 0) return from + LowestBit(after);
-      if (end - window <= static_cast<ptrdiff_t>(kWindow)) return end;
+      if (after != 0) return found = from + LowestBit(after);
+      if (end - window <= static_cast<ptrdiff_t>(kWindow)) return found = end;
       Look(window + kWindow);
       from = window;
     }
@@ -129,6 +132,7 @@ class ByteFinder {
   const char* end = nullptr;
   const char* window = nullptr;  // where the window starts
   uint64_t places = 0;           // bit i: the byte at window + i is the byte sought
+  const char* found = nullptr;   // the last answer, null before the first
 };
 
 }  // namespace inifile

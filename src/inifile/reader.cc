@@ -249,7 +249,7 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     entryCounts = CountEntries(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return ReadFailure(doc->filePath, &doc->errMsg);
   }
-  sections->StartLoading(0, entryCounts.empty() ? 0 : entryCounts[0]);
+  if (!entryCounts.empty()) sections->StartLoading(0, entryCounts[0]);
   bool readFailed = false;
   int code = ForEachLine(file, block.get(), &readFailed, this);
   sections->FinishLoading();

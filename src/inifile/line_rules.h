@@ -79,6 +79,71 @@ inline LineReading ReadLine(std::string_view line, std::string_view delimiter) {
   return read;
 }
 
+// The searches for a block's lines, read one after the other from its start (ReadCommonLine).
+struct LineFinders {
+  explicit LineFinders(char delimiter) : delimiter(delimiter), equals('=') {}
+  void Reset(const char* begin, const char* end) {
+    delimiter.Reset(begin, end);
+    equals.Reset(begin, end);
+  }
+  ByteFinder delimiter, equals;
+};
+
+// True when a one-byte delimiter gives ReadCommonLine the same readings as ReadLine: one that
+// is not white space, so that trimming cannot reach it, nor "=", "[" or a line feed.
+inline bool IsCommonDelimiter(std::string_view delimiter) {
+  if (delimiter.size() != 1) return false;
+  char c = delimiter.front();
+  return !IsSpace(c) && c != '=' && c != '[';
+}
+
+// What ReadCommonLine tells of a line, each field as LineReading's of the same name.
+struct CommonReading {
+  LineReading::Kind kind;
+  std::string_view line, name, value, rightComment;
+};
+
+// ReadLine's reading of the line [begin, end) under a delimiter that IsCommonDelimiter
+// accepts, for the lines that make up most files: blank lines, comment lines and entries.
+// Each byte is looked at about once, the delimiter and "=" through `finders`, which were
+// Reset on the block that holds the line and have seen only lines before it. Any other line
+// (a header, or one that would stop a load) is left to ReadLine: false.
+QUELVANE_INIFILE_INLINE bool ReadCommonLine(const char* begin, const char* end, char delimiter,
+                                            LineFinders* finders, CommonReading* read) {
+  while (begin < end && IsSpace(*begin)) ++begin;
+  while (end > begin && IsSpace(end[-1])) --end;
+  if (begin == end) {
+    read->kind = LineReading::kBlank;
+    read->line = std::string_view(begin, 0);
+    return true;
+  }
+  if (*begin == delimiter) {
+    read->kind = LineReading::kComment;
+    read->line = std::string_view(begin, end - begin);
+    return true;
+  }
+  if (*begin == '[') return false;
+  // The line begins and ends with other bytes than white space, so trimming the content
+  // part and the right comment has one side to look at each; so have the key and the value.
+  const char* cut = finders->delimiter.Next(begin);
+  const char* contentEnd = cut < end ? cut : end;
+  while (IsSpace(contentEnd[-1])) --contentEnd;  // never passes `begin`, not white space
+  const char* equals = finders->equals.Next(begin);
+  if (equals >= contentEnd) return false;
+  const char* keyEnd = equals;
+  while (keyEnd > begin && IsSpace(keyEnd[-1])) --keyEnd;
+  const char* value = equals + 1;
+  while (value < contentEnd && IsSpace(*value)) ++value;
+  const char* comment = cut < end ? cut + 1 : end;
+  while (comment < end && IsSpace(*comment)) ++comment;
+  read->kind = LineReading::kEntry;
+  read->line = std::string_view(begin, end - begin);
+  read->name = std::string_view(begin, keyEnd - begin);
+  read->value = std::string_view(value, contentEnd - value);
+  read->rightComment = std::string_view(comment, end - comment);
+  return true;
+}
+
 }  // namespace inifile
 
 #endif  // QUELVANE_INIFILE_LINE_RULES_H_

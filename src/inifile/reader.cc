@@ -21,36 +21,42 @@ namespace {
 // Large enough that reading costs few calls, small enough not to show in the peak memory.
 constexpr size_t kBlockSize = 64 * 1024;
 
-// Calls `onLine` with every line of the file, without its line feed, until it returns a
-// code other than Ok; returns that code, or Ok at the end. `readFailed` tells a read error.
-template <typename OnLine>
-int ForEachLine(std::FILE* file, char* block, bool* readFailed, OnLine onLine) {
+// Reads the file block by block and hands `lines` its lines, without their line feeds, until
+// it returns a code other than Ok; returns that code, or Ok at the end. The lines that lie
+// whole in a block go as one run, lines->Lines(begin, end), each of them followed by its line
+// feed, the last one's at end - 1; a line that runs on across blocks, or that ends the file
+// without a line feed, alone as a copy, lines->Line(line). `readFailed` tells a read error.
+template <typename Lines>
+int ForEachLine(std::FILE* file, char* block, bool* readFailed, Lines* lines) {
   std::string carry;  // the start of a line that runs on into the next block
   for (;;) {
     size_t got = std::fread(block, 1, kBlockSize, file);
     if (got == 0) break;
     const char* next = block;
     const char* end = next + got;
-    while (next < end) {
-      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+    if (!carry.empty()) {
+      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', got));
       if (lineFeed == nullptr) {
         carry.append(next, end);
-        break;
+        continue;
       }
-      std::string_view line(next, lineFeed - next);
-      if (!carry.empty()) {
-        carry.append(next, lineFeed);
-        line = carry;
-      }
-      int code = onLine(line);
+      carry.append(next, lineFeed);
+      int code = lines->Line(std::string_view(carry));
       if (code != Ok) return code;
       carry.clear();
       next = lineFeed + 1;
     }
+    const char* whole = end;  // the end of the lines that the block holds whole
+    while (whole > next && whole[-1] != '\n') --whole;
+    if (whole > next) {
+      int code = lines->Lines(next, whole);
+      if (code != Ok) return code;
+    }
+    carry.append(whole, end);
   }
   *readFailed = std::ferror(file) != 0;
   if (*readFailed || carry.empty()) return Ok;
-  return onLine(carry);
+  return lines->Line(std::string_view(carry));
 }
 
 // Only a regular file is sure to give the same bytes again, and to end: a device such as
@@ -92,12 +98,10 @@ std::string_view WithoutLeadingSpace(std::string_view text) {
 // compilers build the strings in place through the conversion instead of building them in a
 // temporary that is then moved into the list (and one that did not would only move it).
 struct ParsedEntry {
-  std::string_view key, value, rightComment;
-  const std::string* comment;
+  std::string_view key, value, comment, rightComment;
 
   operator IniItem() const {
-    return IniItem{Text(key), Text(value), comment->empty() ? std::string() : *comment,
-                   Text(rightComment)};
+    return IniItem{Text(key), Text(value), Text(comment), Text(rightComment)};
   }
   // The empty text, most comments, costs no copy at all.
   static std::string Text(std::string_view text) {
@@ -105,43 +109,120 @@ struct ParsedEntry {
   }
 };
 
+// The first pass: how many entry lines each section has, by the same line kinds as the
+// parser. Only a size hint; a file that changes meanwhile is still read correctly.
+class EntryCounter {
+ public:
+  explicit EntryCounter(std::string_view delimiter)
+      : delimiter(delimiter),
+        delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
+
+  int Lines(const char* begin, const char* end) {
+    ByteFinder lineFeeds('\n');
+    lineFeeds.Reset(begin, end);
+    for (const char* next = begin; next < end;) {
+      const char* lineFeed = lineFeeds.Next(next);
+      Line(std::string_view(next, lineFeed - next));
+      next = lineFeed + 1;
+    }
+    return Ok;
+  }
+  int Line(std::string_view line) {
+    // Only a delimiter that ends in white space needs the line's end trimmed (see KindOf).
+    line = delimiterEndsInSpace ? Trimmed(line) : WithoutLeadingSpace(line);
+    switch (KindOf(line)) {
+      case LineKind::kHeader:
+        counts.push_back(0);
+        break;
+      case LineKind::kEntry:
+        ++counts.back();
+        break;
+      default:
+        break;
+    }
+    return Ok;
+  }
+  std::vector<size_t>& Counts() { return counts; }
+
+ private:
+  enum class LineKind { kBlank, kComment, kHeader, kEntry };
+
+  // The kind of a line without white space in front, as ReadLine tells it (line_rules.h): a
+  // header or an entry has a content part that begins with the line's first byte, since the
+  // line does not begin with the delimiter. Only the end of a comment line can matter, to a
+  // delimiter that ends in white space; other lines are told apart by their first bytes.
+  LineKind KindOf(std::string_view line) const {
+    if (line.empty()) return LineKind::kBlank;
+    if (lines::HasPrefix(line, delimiter)) return LineKind::kComment;
+    return line.front() == '[' ? LineKind::kHeader : LineKind::kEntry;
+  }
+
+  const std::string_view delimiter;
+  const bool delimiterEndsInSpace;
+  std::vector<size_t> counts = std::vector<size_t>(1, 0);
+};
+
 }  // namespace
 
-// The parsing steps of Load and the state they share while one file is read.
+// The parsing steps of Load and the state they share while one file is read; ForEachLine
+// hands it the lines.
 struct IniFile::Reader {
-  enum class LineKind { Blank, Comment, Header, Entry };
-
   explicit Reader(IniFile* doc)
       : doc(doc),
         sections(doc->sections.get()),
         delimiter(doc->commentDelimiter),
-        delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
+        commonDelimiter(IsCommonDelimiter(delimiter)),
+        finders(commonDelimiter ? delimiter.front() : '\0') {}
 
   int ReadLines(std::FILE* file);
-  // The kind of a line without white space in front, for the counting pass, as ReadLine
-  // tells it (line_rules.h): a header or an entry has a content part that begins with the
-  // line's first byte, since the line does not begin with the delimiter. Only the end of a comment
-  // line can matter, to a delimiter that ends in white space; other lines are told apart by their
-  // first bytes.
-  LineKind KindOf(std::string_view line) const {
-    if (line.empty()) return LineKind::Blank;
-    if (IsFullLineComment(line)) return LineKind::Comment;
-    return line.front() == '[' ? LineKind::Header : LineKind::Entry;
-  }
-  std::vector<size_t> CountEntries(std::FILE* file) const;
-  int ParseLine(std::string_view line);
+  std::vector<size_t> CountEntries(std::FILE* file);
+  int Lines(const char* begin, const char* end);
+  QUELVANE_INIFILE_INLINE int LineInBlock(const char* begin, const char* end);
+  int Line(std::string_view line);
+  int Take(const LineReading& read);
   int Refuse(const LineReading& read);
   int AddSection(std::string_view name, std::string_view rightComment);
   void AddEntry(std::string_view key, std::string_view value, std::string_view rightComment);
-  // Asked of every line of the first pass, so defined here to be inlined.
-  bool IsFullLineComment(std::string_view line) const { return lines::HasPrefix(line, delimiter); }
+
+  // The pending comment: the comment lines and blank lines since the last header or entry,
+  // each with its line feed. While they are the block's own bytes, lines as they stand one
+  // after the other, it is only their span; otherwise it is gathered in `pendingComment`.
+  std::string_view PendingComment() const {
+    return spanBegin != spanEnd ? std::string_view(spanBegin, spanEnd - spanBegin)
+                                : std::string_view(pendingComment);
+  }
+  // Adds the block's bytes [from, to): a line as it stands, with its line feed.
+  void Pend(const char* from, const char* to) {
+    if (spanBegin == spanEnd && pendingComment.empty()) {
+      spanBegin = from;
+    } else if (spanEnd != from) {
+      KeepSpan();
+      pendingComment.append(from, to - from);
+      return;
+    }
+    spanEnd = to;
+  }
+  // Copies the span into `pendingComment`, before its bytes go or another line is added there.
+  void KeepSpan() {
+    if (spanBegin == spanEnd) return;
+    pendingComment.append(spanBegin, spanEnd - spanBegin);
+    spanBegin = spanEnd = nullptr;
+  }
+  void ClearPending() {
+    spanBegin = spanEnd = nullptr;
+    pendingComment.clear();
+  }
 
   IniFile* doc;
   SectionList* const sections;       // the document's, held here to save a step on every entry
   const std::string_view delimiter;  // the document's, which no step of a load changes
-  const bool delimiterEndsInSpace;
+  const bool commonDelimiter;        // whether lines in a block may be read by ReadCommonLine
+  LineFinders finders;               // for ReadCommonLine, on the block being read
   std::unique_ptr<char[]> block{new char[kBlockSize]};  // not cleared: fread fills it
+  bool firstLine = true;
   std::string pendingComment;
+  const char* spanBegin = nullptr;  // the pending comment's span in the block, if not empty
+  const char* spanEnd = nullptr;
   size_t current = 0;  // the place of the section that entries go to, the list's last
   // Entries per section as a first pass counted them, so that each list is allocated once.
   std::vector<size_t> entryCounts;
@@ -170,47 +251,83 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
   }
   if (!entryCounts.empty()) sections->StartLoading(0, entryCounts[0]);
   bool readFailed = false;
-  bool firstLine = true;
-  int code = ForEachLine(file, block.get(), &readFailed, [this, &firstLine](std::string_view line) {
-    if (firstLine) {
-      firstLine = false;
-      int code = TakeByteOrderMark(&line, &doc->utf8ByteOrderMark, &doc->errMsg);
-      if (code != Ok) return code;
-    }
-    return ParseLine(line);
-  });
+  int code = ForEachLine(file, block.get(), &readFailed, this);
   sections->FinishLoading();
   if (code == Ok && readFailed) return ReadFailure(doc->filePath, &doc->errMsg);
   return code;
 }
 
-// The first pass: how many entry lines each section has, by the same line kinds as the
-// parser. Only a size hint; a file that changes meanwhile is still read correctly.
-std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) const {
-  std::vector<size_t> counts(1, 0);
+std::vector<size_t> IniFile::Reader::CountEntries(std::FILE* file) {
+  EntryCounter counter(delimiter);
   bool readFailed = false;
-  ForEachLine(file, block.get(), &readFailed, [this, &counts](std::string_view line) {
-    // Only a delimiter that ends in white space needs the line's end trimmed (see KindOf).
-    line = delimiterEndsInSpace ? Trimmed(line) : WithoutLeadingSpace(line);
-    switch (KindOf(line)) {
-      case LineKind::Header:
-        counts.push_back(0);
-        break;
-      case LineKind::Entry:
-        ++counts.back();
-        break;
-      default:
-        break;
-    }
-    return Ok;
-  });
-  if (readFailed) counts.clear();
-  return counts;
+  ForEachLine(file, block.get(), &readFailed, &counter);
+  if (readFailed) return std::vector<size_t>();
+  return std::move(counter.Counts());
 }
 
-// By the line rules that the save's check reads written lines with (line_rules.h).
-int IniFile::Reader::ParseLine(std::string_view line) {
-  LineReading read = ReadLine(line, delimiter);
+// By the line rules that the save's check reads written lines with (line_rules.h): the common
+// lines of a block by ReadCommonLine, which reads them as ReadLine would, the rest by ReadLine.
+int IniFile::Reader::Lines(const char* begin, const char* end) {
+  const char* next = begin;
+  if (firstLine) {
+    const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+    int code = Line(std::string_view(next, lineFeed - next));
+    if (code != Ok) return code;
+    next = lineFeed + 1;
+  }
+  int code = Ok;
+  if (commonDelimiter) {
+    ByteFinder lineFeeds('\n');
+    if (next < end) {
+      lineFeeds.Reset(next, end);
+      finders.Reset(next, end);
+    }
+    while (next < end && code == Ok) {
+      const char* lineFeed = lineFeeds.Next(next);
+      code = LineInBlock(next, lineFeed);
+      next = lineFeed + 1;
+    }
+  } else {
+    while (next < end && code == Ok) {
+      const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+      code = Line(std::string_view(next, lineFeed - next));
+      next = lineFeed + 1;
+    }
+  }
+  KeepSpan();  // the block is about to be read over
+  return code;
+}
+
+// A line of the block [begin, end), its line feed at end, under a common delimiter.
+int IniFile::Reader::LineInBlock(const char* begin, const char* end) {
+  CommonReading read;
+  if (!ReadCommonLine(begin, end, delimiter.front(), &finders, &read)) {
+    return Line(std::string_view(begin, end - begin));
+  }
+  if (read.kind == LineReading::kEntry) {
+    AddEntry(read.name, read.value, read.rightComment);
+    ClearPending();
+  } else if (read.line.size() == static_cast<size_t>(end - begin)) {
+    Pend(begin, end + 1);  // a blank or comment line as it stands, with its line feed
+  } else {
+    KeepSpan();
+    if (read.kind == LineReading::kComment) pendingComment.append(read.line);
+    pendingComment.push_back('\n');
+  }
+  return Ok;
+}
+
+int IniFile::Reader::Line(std::string_view line) {
+  if (firstLine) {
+    firstLine = false;
+    int code = TakeByteOrderMark(&line, &doc->utf8ByteOrderMark, &doc->errMsg);
+    if (code != Ok) return code;
+  }
+  KeepSpan();
+  return Take(ReadLine(line, delimiter));
+}
+
+int IniFile::Reader::Take(const LineReading& read) {
   int code = Ok;
   switch (read.kind) {
     case LineReading::kBlank:
@@ -229,7 +346,7 @@ int IniFile::Reader::ParseLine(std::string_view line) {
     case LineReading::kUnreadable:
       return Refuse(read);
   }
-  if (code == Ok) pendingComment.clear();
+  if (code == Ok) ClearPending();
   return code;
 }
 
@@ -246,7 +363,7 @@ int IniFile::Reader::AddSection(std::string_view name, std::string_view rightCom
   sections->FinishLoading();
   auto section = std::make_unique<IniSection>();
   section->name = std::move(ownName);
-  section->comment = pendingComment;
+  section->comment = PendingComment();
   section->rightComment = rightComment;
   current = sections->size();
   sections->Insert(current, std::move(section));
@@ -258,7 +375,7 @@ int IniFile::Reader::AddSection(std::string_view name, std::string_view rightCom
 // buffer is kept for the next comment.
 void IniFile::Reader::AddEntry(std::string_view key, std::string_view value,
                                std::string_view rightComment) {
-  sections->AppendItem(current, ParsedEntry{key, value, rightComment, &pendingComment});
+  sections->AppendItem(current, ParsedEntry{key, value, PendingComment(), rightComment});
 }
 
 }  // namespace inifile

@@ -1,11 +1,17 @@
 // Byte-level text helpers shared by the library's own files: the six ASCII white-space
-// bytes and trimming by view. Not part of the public interface.
+// bytes, trimming by view, byte search in a block. Not part of the public interface.
 #ifndef QUELVANE_INIFILE_TEXT_H_
 #define QUELVANE_INIFILE_TEXT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define QUELVANE_INIFILE_SSE2_FINDER 1
+#endif
 
 namespace inifile {
 
@@ -50,6 +56,84 @@ inline bool SameText(std::string_view a, std::string_view b) {
   }
   return size == 0 || std::memcmp(x, y, size) == 0;
 }
+
+// For the few helpers of the per-line work that compilers would otherwise leave as calls.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUELVANE_INIFILE_INLINE inline __attribute__((always_inline))
+#else
+#define QUELVANE_INIFILE_INLINE inline
+#endif
+
+// The places of one byte in a block, asked for from places that never go back. It keeps a
+// mask of the byte's places in a window of 64 bytes, so that the lines in one window cost one
+// look at its bytes, and a byte that is rare in the block one sweep, however often asked.
+class ByteFinder {
+ public:
+  explicit ByteFinder(char byte) : byte(byte) {}
+
+  // Starts over on the block [begin, end), which is not empty.
+  void Reset(const char* begin, const char* end) {
+    this->end = end;
+    found = nullptr;
+    Look(begin);
+  }
+  // The first place of the byte in [from, end), or end. `from` lies in the block and is no
+  // lower than in the previous call since Reset.
+  QUELVANE_INIFILE_INLINE const char* Next(const char* from) {
+    // The last answer holds for every place up to it: the byte is nowhere in between.
+    if (found != nullptr && from <= found) return found;
+    if (static_cast<size_t>(from - window) >= kWindow) Look(from);
+    for (;;) {
+      uint64_t after = places >> (from - window);
+      if (after != 0) return found = from + LowestBit(after);
+      if (end - window <= static_cast<ptrdiff_t>(kWindow)) return found = end;
+      Look(window + kWindow);
+      from = window;
+    }
+  }
+
+ private:
+  static constexpr size_t kWindow = 64;
+
+  static unsigned LowestBit(uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+#else
+    unsigned at = 0;
+    while ((bits & 1) == 0) bits >>= 1, ++at;
+    return at;
+#endif
+  }
+
+  // The window from `at`: a bit for each byte of it in the block that is the byte sought.
+  void Look(const char* at) {
+    window = at;
+    uint64_t bits = 0;
+    if (end - at >= static_cast<ptrdiff_t>(kWindow)) {
+#if defined(QUELVANE_INIFILE_SSE2_FINDER)
+      places = Hits(at, 0) | Hits(at, 16) << 16 | Hits(at, 32) << 32 | Hits(at, 48) << 48;
+      return;
+#endif
+    }
+    size_t size = end - at < static_cast<ptrdiff_t>(kWindow) ? end - at : kWindow;
+    for (size_t i = 0; i < size; ++i) bits |= static_cast<uint64_t>(at[i] == byte) << i;
+    places = bits;
+  }
+
+#if defined(QUELVANE_INIFILE_SSE2_FINDER)
+  // A bit for each of the 16 bytes from at + part that is the byte sought.
+  uint64_t Hits(const char* at, size_t part) const {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + part));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+  }
+#endif
+
+  const char byte;
+  const char* end = nullptr;
+  const char* window = nullptr;  // where the window starts
+  uint64_t places = 0;           // bit i: the byte at window + i is the byte sought
+  const char* found = nullptr;   // the last answer, null before the first
+};
 
 }  // namespace inifile
 

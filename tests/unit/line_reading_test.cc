@@ -1,0 +1,105 @@
+// The reader's quick reading of common lines against the line rules, and the byte search it
+// uses, on random blocks: the quick reading must decide exactly the blank, comment and entry
+// lines, each as the rules read it, and leave every other line to them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "inifile/line_rules.h"
+#include "inifile/text.h"
+
+namespace {
+
+using inifile::ByteFinder;
+using inifile::CommonReading;
+using inifile::LineFinders;
+using inifile::LineReading;
+
+// Same text at the same place; empty texts only need to be empty.
+void ExpectSameView(std::string_view quick, std::string_view rules, const char* field,
+                    const std::string& line) {
+  if (rules.empty()) {
+    EXPECT_TRUE(quick.empty()) << field << " of \"" << line << "\"";
+    return;
+  }
+  EXPECT_EQ(quick.data(), rules.data()) << field << " of \"" << line << "\"";
+  EXPECT_EQ(quick, rules) << field << " of \"" << line << "\"";
+}
+
+// Lines of bytes that matter to the rules: white space, "=", "[", "]", delimiters, letters.
+std::string RandomBlock(std::mt19937* random, char delimiter) {
+  const std::string bytes = std::string(" \t\r\v\f=[]ab;#") + delimiter;
+  std::uniform_int_distribution<int> lineCount(1, 40), lineSize(0, 90), pick(0, bytes.size() - 1);
+  std::string block;
+  for (int lines = lineCount(*random); lines > 0; --lines) {
+    for (int size = lineSize(*random); size > 0; --size) block += bytes[pick(*random)];
+    block += '\n';
+  }
+  return block;
+}
+
+TEST(CommonLines, ReadAsTheLineRulesReadThem) {
+  std::mt19937 random(25);
+  for (char delimiter : {'#', ';', ']', 'a'}) {
+    ASSERT_TRUE(inifile::IsCommonDelimiter(std::string_view(&delimiter, 1)));
+    std::string_view delimiterText(&delimiter, 1);
+    for (int trial = 0; trial < 3000; ++trial) {
+      std::string block = RandomBlock(&random, delimiter);
+      const char* end = block.data() + block.size();
+      ByteFinder lineFeeds('\n');
+      LineFinders finders(delimiter);
+      lineFeeds.Reset(block.data(), end);
+      finders.Reset(block.data(), end);
+      for (const char* next = block.data(); next < end;) {
+        const char* lineFeed = lineFeeds.Next(next);
+        ASSERT_EQ(lineFeed, std::find(next, end, '\n'));
+        std::string_view line(next, lineFeed - next);
+        std::string text(line);
+        LineReading rules = inifile::ReadLine(line, delimiterText);
+        CommonReading quick;
+        bool decided = inifile::ReadCommonLine(next, lineFeed, delimiter, &finders, &quick);
+        bool common = rules.kind == LineReading::kBlank || rules.kind == LineReading::kComment ||
+                      rules.kind == LineReading::kEntry;
+        ASSERT_EQ(decided, common) << "\"" << text << "\"";
+        if (decided) {
+          EXPECT_EQ(quick.kind, rules.kind) << "\"" << text << "\"";
+          ExpectSameView(quick.line, rules.line, "line", text);
+          ExpectSameView(quick.name, rules.name, "key", text);
+          ExpectSameView(quick.value, rules.value, "value", text);
+          ExpectSameView(quick.rightComment, rules.rightComment, "right comment", text);
+        }
+        next = lineFeed + 1;
+      }
+    }
+  }
+}
+
+TEST(CommonLines, OnlyOneByteDelimitersThatTrimmingCannotReach) {
+  for (const char* delimiter : {"#", ";", "//", "", " ", "\t", "=", "["}) {
+    std::string_view text(delimiter);
+    bool common = text == "#" || text == ";";
+    EXPECT_EQ(inifile::IsCommonDelimiter(text), common) << "\"" << delimiter << "\"";
+  }
+}
+
+// Every block size around the finder's 64-byte window, searches from rising places.
+TEST(ByteFinder, FindsWhatASearchFromThePlaceFinds) {
+  std::mt19937 random(64);
+  std::uniform_int_distribution<int> size(1, 300), byte(0, 7), step(0, 70);
+  for (int trial = 0; trial < 5000; ++trial) {
+    std::string block(size(random), 'x');
+    for (char& c : block) c = byte(random) == 0 ? '\n' : 'a' + byte(random);
+    const char* begin = block.data();
+    const char* end = begin + block.size();
+    ByteFinder finder('\n');
+    finder.Reset(begin, end);
+    for (const char* from = begin; from < end; from += step(random)) {
+      ASSERT_EQ(finder.Next(from), std::find(from, end, '\n')) << block << " from " << from - begin;
+    }
+  }
+}
+
+}  // namespace

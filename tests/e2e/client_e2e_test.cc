@@ -225,9 +225,14 @@ TEST_F(ClientE2E, AlertShowsWebKitsDialogUntilItIsAnswered) {
   std::string shot = work_.path() + "/alert.png";
   EXPECT_TRUE(x_.Screenshot(shot));
   EXPECT_FALSE(server_.SeenNow("EVENT after-alert"));
-  ASSERT_TRUE(x_.PressKey("Return"));
-  EXPECT_TRUE(server_.WaitFor("EVENT after-alert", kStepTimeout, &line))
-      << "Return did not answer the dialog";
+  // The dialog comes up once the page has the answer to its report, which may be after the
+  // test saw the report: a Return pressed before that goes to the page and is pressed again.
+  bool answered = false;
+  for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+    ASSERT_TRUE(x_.PressKey("Return"));
+    answered = server_.WaitFor("EVENT after-alert", milliseconds(5000), &line);
+  }
+  EXPECT_TRUE(answered) << "Return did not answer the dialog";
   CloseAndExpectExitZero(id);
 }
 

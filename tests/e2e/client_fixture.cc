@@ -52,10 +52,26 @@ void ClientE2E::StartClient(const std::string& dataHome, const std::vector<std::
   ASSERT_TRUE(client_->Start(launch));
 }
 
+// A client that ended is said at once, not after the bound.
 std::string ClientE2E::WaitForWindow() {
-  std::string id;
-  EXPECT_TRUE(x_.FindWindow("Quelvane", kStartTimeout, &id)) << "no visible Quelvane window";
-  return id;
+  std::vector<std::string> ids;
+  WaitUntil(
+      [&] {
+        ids = x_.VisibleWindows("^Quelvane$");
+        return !ids.empty() || !client_->Running();
+      },
+      kStartTimeout);
+  if (!ids.empty()) return ids.front();
+  std::string all;
+  x_.Run({"xdotool", "search", "--name", "^Quelvane$"}, &all);
+  int code = -1;
+  ADD_FAILURE() << "no visible Quelvane window; the client "
+                << (client_->WaitForExit(milliseconds(0), &code)
+                        ? "ended with " + std::to_string(code)
+                        : std::string("still runs"))
+                << ", openbox " << (x_.WindowManagerRunning() ? "runs" : "ended")
+                << ", windows of that title: [" << all << "]";
+  return "";
 }
 
 void ClientE2E::WriteConfig(int width, int height, const std::string& url) {

@@ -59,7 +59,8 @@ class ClientE2E : public ::testing::Test {
   void StartClient(const std::string& dataHome = "",
                    const std::vector<std::string>& argv = {QUELVANE_BINARY});
 
-  // The id of the visible Quelvane window once there is one; "" (a failure) when none came.
+  // The id of the visible Quelvane window once there is one; "" (a failure that says whether
+  // the client and openbox still run) when none came or the client ended first.
   std::string WaitForWindow();
 
   // Writes config.ini into the working folder with the three keys of section window.

@@ -200,21 +200,21 @@ TEST_F(PageControlsE2E, AltLeftAndAltRightGoBackAndForwardAfterAPlainLink) {
 // The download bar hangs below the top right corner; light where the page is dark blue.
 class DownloadBarE2E : public PageControlsE2E {
  protected:
-  bool BarShown(const std::string& id, bool shown) {
+  // Whether a screenshot of the window now shows the bar as `shown` says.
+  bool BarSeen(const std::string& id, bool shown) {
     std::string shot = work_.path() + "/bar.png";
-    return WaitUntil(
-        [&] {
-          Geometry geometry;
-          Rgb pixel;
-          if (!x_.WindowGeometry(id, &geometry) || !x_.Screenshot(shot, id) ||
-              !PixelAt(shot, geometry.frameLeft + geometry.width - 60, geometry.frameTop + 40,
-                       &pixel)) {
-            return false;
-          }
-          bool light = pixel.red > 200 && pixel.green > 200;
-          return light == shown;
-        },
-        kStepTimeout);
+    Geometry geometry;
+    Rgb pixel;
+    if (!x_.WindowGeometry(id, &geometry) || !x_.Screenshot(shot, id) ||
+        !PixelAt(shot, geometry.frameLeft + geometry.width - 60, geometry.frameTop + 40, &pixel)) {
+      return false;
+    }
+    bool light = pixel.red > 200 && pixel.green > 200;
+    return light == shown;
+  }
+
+  bool BarShown(const std::string& id, bool shown) {
+    return WaitUntil([&] { return BarSeen(id, shown); }, kStepTimeout);
   }
 
   bool PressAt(const std::string& id, int x, int y, int button) {
@@ -259,6 +259,13 @@ TEST_F(DownloadBarE2E, CtrlJShowsItEscapeOrAClickIntoThePageAndFullScreenPutItAw
   ASSERT_TRUE(BarShown(id, false)) << "Escape";
   ASSERT_TRUE(x_.PressKey("ctrl+j"));
   ASSERT_TRUE(BarShown(id, true)) << "Ctrl+J";
+  // As quick as a player: Ctrl+J while the bar still fades out from Escape, and before WebKit
+  // hands that Escape back from the page. The bar comes back and stays.
+  std::string out;
+  ASSERT_TRUE(x_.Run({"xdotool", "key", "Escape", "ctrl+j"}, &out));
+  ASSERT_TRUE(BarShown(id, true)) << "Ctrl+J right after Escape";
+  EXPECT_FALSE(WaitUntil([&] { return BarSeen(id, false); }, milliseconds(3000)))
+      << "the bar went again after Ctrl+J right after Escape";
   std::string line;
   ASSERT_TRUE(PressAt(id, 400, 400, 1));
   ASSERT_TRUE(server_.WaitFor("EVENT press", kStepTimeout, &line)) << "the click did not reach";

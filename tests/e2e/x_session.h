@@ -50,6 +50,9 @@ class XSession {
   // Runs an X client against this display.
   bool Run(const std::vector<std::string>& argv, std::string* out);
 
+  // Whether openbox still runs: without it a window asked to be mapped stays unmapped.
+  bool WindowManagerRunning() { return windowManager_.Running(); }
+
  private:
   bool StartWindowManager();
   testsupport::Process xvfb_;

@@ -1,5 +1,5 @@
 // Child processes for tests: fork/exec with pipes, exits waited for on a
-// pidfd with poll() (no sleeping), and cleanup by PID of the child and its descendants.
+// pidfd with poll() (no sleeping), and cleanup of the child and its descendants by pidfd.
 #include "tests/support/child_process.h"
 
 #include <dirent.h>
@@ -151,8 +151,9 @@ bool Process::WaitForExit(milliseconds timeout, int* exitCode) {
   return true;
 }
 
+// Once waited for, its PID may be another process's.
 void Process::NoteDescendants() {
-  if (pid_ < 0) return;
+  if (pid_ < 0 || exited_) return;
   std::map<pid_t, pid_t> parents = ParentsOfAll();
   std::set<pid_t> family = {pid_};
   for (bool grew = true; grew;) {
@@ -162,31 +163,38 @@ void Process::NoteDescendants() {
     }
   }
   for (pid_t pid : family) {
-    if (pid != pid_ &&
-        std::find(descendants_.begin(), descendants_.end(), pid) == descendants_.end()) {
-      descendants_.push_back(pid);
-    }
+    if (pid == pid_ || descendants_.count(pid) != 0) continue;
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) descendants_[pid] = fd;
   }
+}
+
+bool Process::ExitedWithin(milliseconds timeout) {
+  if (pidfd_ < 0) return false;
+  pollfd wait = {pidfd_, POLLIN, 0};
+  return poll(&wait, 1, static_cast<int>(timeout.count())) > 0;  // readable once it exited
 }
 
 void Process::Stop() {
   if (pid_ < 0) return;
-  if (Running()) {
+  // Helpers it started (WebKit's web and network processes) end with it; make sure: those
+  // noted while it ran, and any still in the process group made for it at start. The group
+  // only while the child is not waited for: until then its number is no one else's.
+  if (!exited_) {
     NoteDescendants();
     kill(pid_, SIGTERM);
-    int code = 0;
-    if (!WaitForExit(milliseconds(3000), &code)) {
+    if (!ExitedWithin(milliseconds(3000))) {
       kill(pid_, SIGKILL);
-      WaitForExit(milliseconds(3000), &code);
+      ExitedWithin(milliseconds(3000));
     }
+    kill(-pid_, SIGKILL);  // fails quietly (ESRCH) when the group is already empty
+    int code = 0;
+    WaitForExit(milliseconds(3000), &code);
   }
-  // Helpers it started (WebKit's web and network processes) end with it; make sure:
-  // those noted while it ran, and any still in the process group made for it at start.
-  std::map<pid_t, pid_t> parents = ParentsOfAll();
-  for (pid_t pid : descendants_) {
-    if (parents.count(pid) != 0) kill(pid, SIGKILL);
+  for (const auto& [pid, fd] : descendants_) {
+    syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);  // fails quietly once it ended
+    close(fd);
   }
-  kill(-pid_, SIGKILL);  // fails quietly (ESRCH) when the group is already empty
   descendants_.clear();
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;

@@ -39,8 +39,9 @@ class Process {
   bool Running();
   // Waits up to the timeout for the exit; true with the exit code (128 + signal if killed).
   bool WaitForExit(milliseconds timeout, int* exitCode);
-  // SIGTERM, then SIGKILL if it lingers; also ends its descendants seen while it ran and
-  // whatever is left in its process group (each child gets a group of its own).
+  // SIGTERM, then SIGKILL if it lingers; also ends its descendants seen while it ran and,
+  // when it had not been waited for, whatever is left in its process group (each child gets
+  // a group of its own).
   void Stop();
 
   pid_t pid() const { return pid_; }
@@ -49,17 +50,23 @@ class Process {
   // Reads what is in the pipe now (no waiting) and appends it.
   void DrainStdout(std::string* out);
   void DrainStderr(std::string* out);
-  // Remembers the process's current descendants, so that Stop can end them too.
+  // Remembers the process's current descendants, so that Stop can end them too; nothing
+  // once it has been waited for.
   void NoteDescendants();
 
  private:
+  // Whether it ended within the timeout, without waiting for it: it keeps its PID.
+  bool ExitedWithin(milliseconds timeout);
+
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int stdout_ = -1;
   int stderr_ = -1;
   bool exited_ = false;
   int exitCode_ = 0;
-  std::vector<pid_t> descendants_;
+  // By pidfd: PIDs come round again within a minute on a busy machine, and one reused by
+  // another test's process must never be hit.
+  std::map<pid_t, int> descendants_;
 };
 
 // Checks the condition every 50 ms until it holds or the time is up.

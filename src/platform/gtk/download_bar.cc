@@ -24,6 +24,8 @@ struct Bar {
   int running = 0;            // rows whose download has not ended
   bool failureShown = false;  // a failed row the player has not dismissed
   guint hideSource = 0;       // the timer that hides the bar, 0 for none
+  bool shown = false;         // popped up and not closed since (GTK may still fade it out)
+  guint32 shownByKeyAt = 0;   // the X time of the Ctrl+J that showed it, 0 for none
 };
 
 struct Row {
@@ -202,9 +204,20 @@ void OnBarAllocated(GtkWidget* popover, GdkRectangle*, gpointer) {
   cairo_region_destroy(region);
 }
 
+// GTK 3 lets a popover that fades out after popdown finish on its way out even when it is
+// popped up again meanwhile (it ends hidden), so such a fade is cut short first. `keyTime` is
+// the X time of the key that asks for the bar, 0 for none.
+void ShowBar(Bar* bar, guint32 keyTime) {
+  if (!bar->shown && gtk_widget_get_visible(bar->popover)) gtk_widget_hide(bar->popover);
+  bar->shown = true;
+  bar->shownByKeyAt = keyTime;
+  gtk_popover_popup(GTK_POPOVER(bar->popover));
+}
+
 // Dismissed by the player: a failure shown is seen, no timer is left.
 void OnBarClosed(GtkPopover* popover, gpointer) {
   Bar* bar = BarOf(GTK_WIDGET(popover));
+  bar->shown = false;
   StopHideTimer(bar);
   bar->failureShown = false;
 }
@@ -216,12 +229,17 @@ gboolean OnPagePressed(GtkWidget*, GdkEvent*, gpointer popover) {
 }
 
 // Escape puts the bar away and still reaches the page; Ctrl+J, as in browsers, shows it.
+// WebKit hands a key the page left alone back to the view (this handler sees it twice), and
+// that can be after a Ctrl+J pressed later: an Escape older than that Ctrl+J is let be.
 gboolean OnPageKey(GtkWidget*, GdkEventKey* event, gpointer popover) {
+  Bar* bar = BarOf(GTK_WIDGET(popover));
   guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
   if (event->keyval == GDK_KEY_Escape && mods == 0) {
-    gtk_popover_popdown(GTK_POPOVER(popover));
+    bool olderThanCtrlJ = bar->shown && bar->shownByKeyAt != 0 &&
+                          static_cast<gint32>(event->time - bar->shownByKeyAt) < 0;
+    if (!olderThanCtrlJ) gtk_popover_popdown(GTK_POPOVER(popover));
   } else if (gdk_keyval_to_lower(event->keyval) == GDK_KEY_j && mods == GDK_CONTROL_MASK) {
-    gtk_popover_popup(GTK_POPOVER(popover));
+    ShowBar(bar, event->time);
     return TRUE;
   }
   return FALSE;
@@ -304,7 +322,7 @@ void AddToDownloadBar(WebKitDownload* download, const std::string& name) {
   GdkRectangle corner = {gtk_widget_get_allocated_width(GTK_WIDGET(view)) - 24, 0, 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(bar->popover), &corner);
   StopHideTimer(bar);
-  if (!InFullScreen(view)) gtk_popover_popup(GTK_POPOVER(bar->popover));
+  if (!InFullScreen(view)) ShowBar(bar, 0);
 }
 
 void ShowDownloadFailure(WebKitDownload* download, const std::string& reason) {

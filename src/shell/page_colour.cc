@@ -50,16 +50,16 @@ constexpr wchar_t kReportScript[] =
   });
 })();)JS";
 
-// WebView2's own default background colour.
-constexpr COREWEBVIEW2_COLOR kDefaultViewColour = {255, 255, 255, 255};
-
 // File-local, used only on the UI thread. The window's class brush while it is the page's
 // colour (nullptr while it is not) and the brush the class had before, put back when a page
 // has no colour; that one is the class's own and never deleted.
 HBRUSH pageBrush = nullptr;
 HBRUSH classBrush = nullptr;
-// Whether the current view's default background colour is a page's, not WebView2's.
+// Whether the current view's default background colour is a page's, and the one it had
+// before (WebView2's white, unless WEBVIEW2_DEFAULT_BACKGROUND_COLOR chose another).
+constexpr COREWEBVIEW2_COLOR kWebView2Default = {255, 255, 255, 255};
 bool viewColoured = false;
+COREWEBVIEW2_COLOR viewDefault = kWebView2Default;
 
 void PaintWindow(HWND hWnd, const COREWEBVIEW2_COLOR& colour) {
   HBRUSH brush = CreateSolidBrush(RGB(colour.R, colour.G, colour.B));
@@ -83,14 +83,30 @@ void UnpaintWindow(HWND hWnd) {
   InvalidateRect(hWnd, nullptr, TRUE);
 }
 
-bool PaintView(const COREWEBVIEW2_COLOR& colour) {
-  if (!browserController) return false;
+bool FindController2(ComRef<ICoreWebView2Controller2>* controller) {
+  return browserController &&
+         SUCCEEDED(browserController->QueryInterface(
+             IID_ICoreWebView2Controller2, reinterpret_cast<void**>(controller->Receive())));
+}
+
+void PaintView(const COREWEBVIEW2_COLOR& colour) {
   ComRef<ICoreWebView2Controller2> controller;
-  if (FAILED(browserController->QueryInterface(IID_ICoreWebView2Controller2,
-                                               reinterpret_cast<void**>(controller.Receive())))) {
-    return false;
+  if (!FindController2(&controller)) return;
+  COREWEBVIEW2_COLOR before = kWebView2Default;
+  if (!viewColoured && FAILED(controller->get_DefaultBackgroundColor(&before))) {
+    before = kWebView2Default;
   }
-  return SUCCEEDED(controller->put_DefaultBackgroundColor(colour));
+  if (FAILED(controller->put_DefaultBackgroundColor(colour))) return;
+  if (!viewColoured) viewDefault = before;
+  viewColoured = true;
+}
+
+// Nothing to put back leaves the view alone: a view given a colour before its first paint
+// is held back until that paint.
+void UnpaintView() {
+  ComRef<ICoreWebView2Controller2> controller;
+  if (!viewColoured || !FindController2(&controller)) return;
+  if (SUCCEEDED(controller->put_DefaultBackgroundColor(viewDefault))) viewColoured = false;
 }
 
 void OnWebMessage(HWND hWnd, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -101,12 +117,10 @@ void OnWebMessage(HWND hWnd, ICoreWebView2WebMessageReceivedEventArgs* args) {
       text != nullptr ? ParsePageColourReport(text, &colour) : PageColourReport::kNotAReport;
   CoTaskMemFree(text);
   if (report == PageColourReport::kColour) {
-    if (PaintView(colour)) viewColoured = true;
+    PaintView(colour);
     PaintWindow(hWnd, colour);
   } else if (report == PageColourReport::kNoColour) {
-    // Nothing to put back leaves the view alone: a view given a colour before its first
-    // paint is held back until that paint.
-    if (viewColoured && PaintView(kDefaultViewColour)) viewColoured = false;
+    UnpaintView();
     UnpaintWindow(hWnd);
   }
 }

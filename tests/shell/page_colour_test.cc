@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,13 +73,9 @@ const std::vector<std::string> kPrefixes = {"put_DefaultBackgroundColor", "SetCl
                                             "backend SetViewBackground",
                                             "backend SetWindowBackground"};
 
-// What reached the view's and the window's colours after the page posted each message.
-std::vector<std::string> ColourCalls(const std::vector<std::wstring>& messages) {
-  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [messages] {
-    for (const std::wstring& json : messages) {
-      headless::WhenIdle([json] { headless::PagePostsWebMessage(json); });
-    }
-  });
+// What reached the view's and the window's colours while the platform ran `script`.
+std::vector<std::string> ColourCallsOf(std::function<void()> script) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), script);
   EXPECT_TRUE(run.exited);
   std::vector<std::string> calls;
   for (const std::string& line : run.log) {
@@ -87,6 +84,15 @@ std::vector<std::string> ColourCalls(const std::vector<std::wstring>& messages) 
     }
   }
   return calls;
+}
+
+// ... after the page posted each message.
+std::vector<std::string> ColourCalls(const std::vector<std::wstring>& messages) {
+  return ColourCallsOf([messages] {
+    for (const std::wstring& json : messages) {
+      headless::WhenIdle([json] { headless::PagePostsWebMessage(json); });
+    }
+  });
 }
 
 TEST(PageColour, TheReportedColourPaintsTheViewAndTheWindow) {
@@ -136,6 +142,20 @@ TEST(PageColour, ThePageAfterTheDefaultsTakesItsOwnColour) {
 TEST(PageColour, APageWithoutAColourBeforeAnyColourChangesNothing) {
   // Nothing to put back: the first page's view is not touched before it paints.
   EXPECT_EQ(ColourCalls({L"\"quelvane-page-colour none\""}), std::vector<std::string>{});
+}
+
+TEST(PageColour, ABrowserMadeAgainStartsAtTheDefaultAndOnlyTheWindowIsPutBack) {
+  EXPECT_EQ(
+      ColourCallsOf([] {
+        headless::WhenIdle(
+            [] { headless::PagePostsWebMessage(L"\"quelvane-page-colour rgb(1, 2, 3)\""); });
+        headless::WhenIdle([] { headless::EndBrowserProcess(); });
+        headless::WhenIdle([] { headless::PagePostsWebMessage(L"\"quelvane-page-colour none\""); });
+      }),
+      (std::vector<std::string>{"put_DefaultBackgroundColor 255,1,2,3",
+                                "backend SetViewBackground 2 255,1,2,3", "SetClassLongPtrW -10",
+                                "backend SetWindowBackground 1 255,1,2,3", "SetClassLongPtrW -10",
+                                "backend SetWindowBackground 1 0,255,255,255"}));
 }
 
 TEST(PageColour, OtherMessagesOfThePageChangeNothing) {

@@ -50,6 +50,8 @@ constexpr wchar_t kReportScript[] =
   });
 })();)JS";
 
+constexpr COREWEBVIEW2_COLOR kWebView2Default = {255, 255, 255, 255};
+
 // File-local, used only on the UI thread. The window's class brush while it is the page's
 // colour (nullptr while it is not) and the brush the class had before, put back when a page
 // has no colour; that one is the class's own and never deleted.
@@ -57,7 +59,6 @@ HBRUSH pageBrush = nullptr;
 HBRUSH classBrush = nullptr;
 // Whether the current view's default background colour is a page's, and the one it had
 // before (WebView2's white, unless WEBVIEW2_DEFAULT_BACKGROUND_COLOR chose another).
-constexpr COREWEBVIEW2_COLOR kWebView2Default = {255, 255, 255, 255};
 bool viewColoured = false;
 COREWEBVIEW2_COLOR viewDefault = kWebView2Default;
 

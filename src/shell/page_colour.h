@@ -20,7 +20,7 @@ void WatchPageColour(HWND hWnd, ICoreWebView2* view);
 enum class PageColourReport {
   kNotAReport,  // any other text
   kColour,      // "quelvane-page-colour rgb(R, G, B)", each part 0 to 255: that colour
-  kNoColour,    // "quelvane-page-colour none": a page with no colour of its own
+  kNoColour,    // "quelvane-page-colour none": a new page, no colour known yet
 };
 
 // What `text` asks, as the page's script sends it; for kColour the colour, opaque, in

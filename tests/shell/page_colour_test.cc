@@ -95,48 +95,44 @@ std::vector<std::string> ColourCalls(const std::vector<std::wstring>& messages) 
   });
 }
 
+// The calls a report of the colour "R,G,B" makes, after those in `before`.
+std::vector<std::string> Painted(const std::string& rgb, std::vector<std::string> before = {}) {
+  for (const std::string& call :
+       {"put_DefaultBackgroundColor 255," + rgb, "backend SetViewBackground 2 255," + rgb,
+        std::string("SetClassLongPtrW -10"), "backend SetWindowBackground 1 255," + rgb}) {
+    before.push_back(call);
+  }
+  return before;
+}
+
+// The calls that put WebView2's white and the class's own brush (COLOR_WINDOW, which the
+// backend draws as its own background) back, after those in `before`.
+std::vector<std::string> Unpainted(std::vector<std::string> before) {
+  for (const char* call :
+       {"put_DefaultBackgroundColor 255,255,255,255", "backend SetViewBackground 2 255,255,255,255",
+        "SetClassLongPtrW -10", "backend SetWindowBackground 1 0,255,255,255"}) {
+    before.push_back(call);
+  }
+  return before;
+}
+
 TEST(PageColour, TheReportedColourPaintsTheViewAndTheWindow) {
   // Escaped as JSON, as chrome.webview.postMessage sends a string.
-  EXPECT_EQ(
-      ColourCalls({L"\"quelvane-page-colour\\u0020rgb(32, 48, 64)\""}),
-      (std::vector<std::string>{"put_DefaultBackgroundColor 255,32,48,64",
-                                "backend SetViewBackground 2 255,32,48,64", "SetClassLongPtrW -10",
-                                "backend SetWindowBackground 1 255,32,48,64"}));
+  EXPECT_EQ(ColourCalls({L"\"quelvane-page-colour\\u0020rgb(32, 48, 64)\""}), Painted("32,48,64"));
 }
 
 TEST(PageColour, ALaterPageTakesItsOwnColour) {
   EXPECT_EQ(ColourCalls({L"\"quelvane-page-colour rgb(1, 2, 3)\"",
                          L"\"quelvane-page-colour rgb(4, 5, 6)\""}),
-            (std::vector<std::string>{
-                "put_DefaultBackgroundColor 255,1,2,3", "backend SetViewBackground 2 255,1,2,3",
-                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,1,2,3",
-                "put_DefaultBackgroundColor 255,4,5,6", "backend SetViewBackground 2 255,4,5,6",
-                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,4,5,6"}));
+            Painted("4,5,6", Painted("1,2,3")));
 }
 
-TEST(PageColour, APageWithoutAColourPutsTheDefaultsBack) {
-  // The class's own brush (COLOR_WINDOW), which the backend draws as its own background.
-  EXPECT_EQ(ColourCalls({L"\"quelvane-page-colour rgb(1, 2, 3)\"", L"\"quelvane-page-colour none\"",
-                         L"\"quelvane-page-colour none\""}),
-            (std::vector<std::string>{
-                "put_DefaultBackgroundColor 255,1,2,3", "backend SetViewBackground 2 255,1,2,3",
-                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,1,2,3",
-                "put_DefaultBackgroundColor 255,255,255,255",
-                "backend SetViewBackground 2 255,255,255,255", "SetClassLongPtrW -10",
-                "backend SetWindowBackground 1 0,255,255,255"}));
-}
-
-TEST(PageColour, ThePageAfterTheDefaultsTakesItsOwnColour) {
-  EXPECT_EQ(ColourCalls({L"\"quelvane-page-colour rgb(1, 2, 3)\"", L"\"quelvane-page-colour none\"",
-                         L"\"quelvane-page-colour rgb(4, 5, 6)\""}),
-            (std::vector<std::string>{
-                "put_DefaultBackgroundColor 255,1,2,3", "backend SetViewBackground 2 255,1,2,3",
-                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,1,2,3",
-                "put_DefaultBackgroundColor 255,255,255,255",
-                "backend SetViewBackground 2 255,255,255,255", "SetClassLongPtrW -10",
-                "backend SetWindowBackground 1 0,255,255,255",
-                "put_DefaultBackgroundColor 255,4,5,6", "backend SetViewBackground 2 255,4,5,6",
-                "SetClassLongPtrW -10", "backend SetWindowBackground 1 255,4,5,6"}));
+// Once: a second page without a colour finds nothing in force.
+TEST(PageColour, APageWithoutAColourPutsTheDefaultsBackThenTheNextTakesItsOwn) {
+  EXPECT_EQ(
+      ColourCalls({L"\"quelvane-page-colour rgb(1, 2, 3)\"", L"\"quelvane-page-colour none\"",
+                   L"\"quelvane-page-colour none\"", L"\"quelvane-page-colour rgb(4, 5, 6)\""}),
+      Painted("4,5,6", Unpainted(Painted("1,2,3"))));
 }
 
 TEST(PageColour, APageWithoutAColourBeforeAnyColourChangesNothing) {
@@ -145,6 +141,9 @@ TEST(PageColour, APageWithoutAColourBeforeAnyColourChangesNothing) {
 }
 
 TEST(PageColour, ABrowserMadeAgainStartsAtTheDefaultAndOnlyTheWindowIsPutBack) {
+  std::vector<std::string> expected = Painted("1,2,3");
+  expected.insert(expected.end(),
+                  {"SetClassLongPtrW -10", "backend SetWindowBackground 1 0,255,255,255"});
   EXPECT_EQ(
       ColourCallsOf([] {
         headless::WhenIdle(
@@ -152,10 +151,7 @@ TEST(PageColour, ABrowserMadeAgainStartsAtTheDefaultAndOnlyTheWindowIsPutBack) {
         headless::WhenIdle([] { headless::EndBrowserProcess(); });
         headless::WhenIdle([] { headless::PagePostsWebMessage(L"\"quelvane-page-colour none\""); });
       }),
-      (std::vector<std::string>{"put_DefaultBackgroundColor 255,1,2,3",
-                                "backend SetViewBackground 2 255,1,2,3", "SetClassLongPtrW -10",
-                                "backend SetWindowBackground 1 255,1,2,3", "SetClassLongPtrW -10",
-                                "backend SetWindowBackground 1 0,255,255,255"}));
+      expected);
 }
 
 TEST(PageColour, OtherMessagesOfThePageChangeNothing) {

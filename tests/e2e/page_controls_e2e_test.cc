@@ -331,5 +331,29 @@ TEST_F(PageControlsE2E, BeforeThePagePaintsTheWindowShowsItsColourOrWhite) {
   }
 }
 
+// The game's colour is the view's default only while the game shows: the next page, one
+// without a background of its own, shows WebView2's white where its content does not reach.
+TEST_F(PageControlsE2E, APagePlainAfterAColouredOneShowsWhite) {
+  std::string line;
+  std::string id = StartOn("/page/coloured", "coloured", &line);
+  ASSERT_FALSE(id.empty());
+  std::string shot = work_.path() + "/plain.png";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return PageMiddleIs(&x_, id, shot, {0x26, 0x34, 0x78});
+      },
+      kStepTimeout))
+      << "the coloured page did not show";
+  ASSERT_TRUE(x_.Click(id, 140, 70));
+  ASSERT_TRUE(server_.WaitFor("EVENT plain", kStepTimeout, &line));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return PageMiddleIs(&x_, id, shot, {0xff, 0xff, 0xff});
+      },
+      kStepTimeout))
+      << "the plain page shows on the last page's colour";
+  CloseAndExpectExitZero(id);
+}
+
 }  // namespace
 }  // namespace e2e

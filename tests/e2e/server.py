@@ -208,6 +208,10 @@ BROWSER_PAGES = {
 <a class="button" style="top: 40px" href="/page/second">Second</a>
 <script>report('history', {at: 'first'});</script>"""),
     "/page/second": ("Quelvane second", """<script>report('history', {at: 'second'});</script>"""),
+    # A plain link from the game's colour to a page without a background (PLAIN_PAGE).
+    "/page/coloured": ("Quelvane coloured", """
+<a class="button" style="top: 40px" href="/page/plain">Plain</a>
+<script>report('coloured');</script>"""),
     # Saves a file as it loads; reports every button pressed on it, and has a full-screen
     # button (top left).
     "/page/downloads": ("Quelvane downloads", """
@@ -229,6 +233,13 @@ BROWSER_PAGES = {
 }
 
 DOWNLOAD_BODY = b"fresh report\n"
+
+# A page with no background of its own (a login or news page): only a line at its top.
+PLAIN_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Quelvane plain</title></head>
+<body><p>No background here.</p><script>
+""" + REPORT_SCRIPT + """  report('plain');
+</script></body></html>"""
 
 # A dark page (without colour: plain=1) whose first paint is held: the parser waits in the
 # head for a script that the server answers only after HELD_SECONDS or once /page/release
@@ -267,6 +278,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.report("PAGE", url.path, {})
             title, script = BROWSER_PAGES[url.path]
             body = ((BROWSER_HEAD % title) + script + "</body></html>").encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+        elif url.path == "/page/plain":
+            self.report("PAGE", url.path, {})
+            body = PLAIN_PAGE.encode("utf-8")
             self.send_response(200)
             self.send_header("Content-Type", "text/html; charset=utf-8")
         elif url.path == "/page/held":

@@ -144,6 +144,29 @@ TEST(PlatformCore, ClassesResourcesAndCursors) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+TEST(PlatformCore, TheClassBackgroundGivesBackTheBrushBeforeTheRegisteredOneFirst) {
+  ClientRun run = RunClient(
+      ConfigFile::None(), headless::Setup(), [] {},
+      [] {
+        WNDCLASSEXW wcex = {};
+        wcex.cbSize = sizeof(WNDCLASSEXW);
+        wcex.lpfnWndProc = RecordingProc;
+        wcex.lpszClassName = L"Test";
+        wcex.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        RegisterClassExW(&wcex);
+        HWND hWnd = MakeTestWindow();
+        auto page = reinterpret_cast<LONG_PTR>(CreateSolidBrush(RGB(1, 2, 3)));
+        int failures = 0;
+        if (SetClassLongPtrW(hWnd, GCLP_HBRBACKGROUND, page) != COLOR_WINDOW + 1) failures |= 1;
+        if (SetClassLongPtrW(hWnd, GCLP_HBRBACKGROUND, COLOR_WINDOW + 1) != page) failures |= 2;
+        if (SetClassLongPtrW(nullptr, GCLP_HBRBACKGROUND, page) != 0) failures |= 4;
+        DestroyWindow(hWnd);
+        return failures;
+      });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
 // A handler of the test's that records when it is invoked and when it goes away.
 class CountedHandler final : public ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler {
  public:

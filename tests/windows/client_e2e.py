@@ -430,7 +430,7 @@ class ClientUnderWine(unittest.TestCase):
         self.display.until(lambda: client.index(before, since) != -1, "the bounds back")
         self.assertEqual(client.close(), 0)
 
-    def test_the_colour_the_page_reports_paints_the_browser_and_the_window(self):
+    def test_the_colour_the_page_reports_paints_the_browser_and_the_window_until_a_new_page(self):
         client = self.hosted()
         client.until_called("raise NavigationCompleted id=1 success=1")
         client.ask_page("post-colour")
@@ -439,6 +439,14 @@ class ClientUnderWine(unittest.TestCase):
         self.assertNotEqual(posted, -1, client.names())
         self.assertEqual(client.names()[posted + 1:posted + 3], [
             "put_DefaultBackgroundColor 255,32,48,64", "window background 32,48,64"])
+        # The next document has no colour yet: WebView2's white and the class's own brush
+        # (COLOR_WINDOW) come back.
+        client.ask_page("post-no-colour")
+        client.until_called("window background system colour")
+        reset = client.index("raise WebMessageReceived handlers=1", posted + 1)
+        self.assertNotEqual(reset, -1, client.names())
+        self.assertEqual(client.names()[reset + 1:reset + 3], [
+            "put_DefaultBackgroundColor 255,255,255,255", "window background system colour 5"])
         self.assertEqual(client.close(), 0)
 
 

@@ -18,8 +18,9 @@
 //   window of that title and clicks it.
 // Usage: window_probe --page REQUEST TIMEOUT_MS
 //   Asks the stand-in runtime's page in the window "Quelvane" of class "DesktopApp" to
-//   act: REQUEST is window-close, full-screen-on, full-screen-off or post-colour (the page
-//   posts its background colour's report).
+//   act: REQUEST is window-close, full-screen-on, full-screen-off, post-colour (the page
+//   posts its background colour's report) or post-no-colour (a new document of the page
+//   reports it has no colour yet).
 // Usage: window_probe --start-minimised PROGRAM
 //   Starts the program as a shortcut set to "Minimized" does (SW_SHOWMINNOACTIVE), with
 //   this process's standard handles, and exits with its exit code.
@@ -224,6 +225,7 @@ int AskPage(const std::string& request, ULONGLONG deadline) {
                 : request == "full-screen-on"  ? standin::kPageEntersFullScreen
                 : request == "full-screen-off" ? standin::kPageLeavesFullScreen
                 : request == "post-colour"     ? standin::kPagePostsColour
+                : request == "post-no-colour"  ? standin::kPagePostsNoColour
                                                : 0;
   if (code == 0) {
     std::fprintf(stderr, "unknown request %s\n", request.c_str());

@@ -13,6 +13,11 @@ namespace platform {
 // The backend's window behind a handle; 0 when the handle names no live window.
 backend::WindowId BackendWindowOf(HWND hWnd);
 
+// Makes `brush` the background of hWnd's class and returns the class's brush before (the
+// registered one at first), as Win32's SetClassLongPtrW(GCLP_HBRBACKGROUND) does; 0 when
+// hWnd names no live window.
+LONG_PTR ExchangeClassBackground(HWND hWnd, LONG_PTR brush);
+
 // Queues a task that DispatchMessageW runs later on the UI thread, like a posted message.
 void PostCompletion(std::function<void()> task);
 

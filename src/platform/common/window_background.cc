@@ -16,7 +16,6 @@ namespace {
 struct Brushes {
   std::map<std::uintptr_t, COLORREF> colours;
   std::uintptr_t nextHandle = 0x1000;
-  std::map<HWND, LONG_PTR> windowBrushes;
 };
 
 Brushes& Table() {
@@ -52,15 +51,14 @@ LONG_PTR WINAPI SetClassLongPtrW(HWND hWnd, int index, LONG_PTR value) {
   platform::Observer().OnCall(("SetClassLongPtrW " + std::to_string(index)).c_str());
   backend::WindowId window = platform::BackendWindowOf(hWnd);
   if (index != GCLP_HBRBACKGROUND || window == 0) return 0;
+  LONG_PTR previous = platform::ExchangeClassBackground(hWnd, value);
   platform::Brushes& table = platform::Table();
-  LONG_PTR old = table.windowBrushes[hWnd];
-  table.windowBrushes[hWnd] = value;
   auto found = table.colours.find(static_cast<std::uintptr_t>(value));
   backend::Colour colour;  // a system colour: the backend's own background
   colour.alpha = 0;
   if (found != table.colours.end()) colour = platform::ColourOf(found->second);
   backend::SetWindowBackground(window, colour);
-  return old;
+  return previous;
 }
 
 BOOL WINAPI InvalidateRect(HWND hWnd, const RECT*, BOOL) {

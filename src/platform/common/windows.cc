@@ -17,10 +17,12 @@ namespace {
 struct ClassRecord {
   WNDPROC proc = nullptr;
   HICON icon = nullptr;
+  LONG_PTR background = 0;  // the brush, as GCLP_HBRBACKGROUND holds it
 };
 
 struct WindowRecord {
   WNDPROC proc = nullptr;
+  ClassRecord* windowClass = nullptr;  // classes stay registered while the process runs
   backend::WindowId backendId = 0;
   bool visible = false;
   bool minimised = false;  // as the last WM_SIZE said
@@ -116,7 +118,7 @@ int WithinTrackSizes(int size, int minimum, int screen) {
   return std::clamp(size, minimum, std::max(minimum, screen + 2 * kSizingFrame));
 }
 
-HWND MakeWindow(const ClassRecord& windowClass, LPCWSTR windowName, int width, int height) {
+HWND MakeWindow(ClassRecord& windowClass, LPCWSTR windowName, int width, int height) {
   if (width == CW_USEDEFAULT) width = kDefaultWidth;
   if (height == CW_USEDEFAULT) height = kDefaultHeight;
   backend::Rect screen = backend::VirtualScreenRect();
@@ -130,6 +132,7 @@ HWND MakeWindow(const ClassRecord& windowClass, LPCWSTR windowName, int width, i
   auto hWnd = reinterpret_cast<HWND>(table.nextHandle);
   WindowRecord& record = table.windows[table.nextHandle++];
   record.proc = windowClass.proc;
+  record.windowClass = &windowClass;
   record.backendId = window;
   return hWnd;
 }
@@ -139,6 +142,14 @@ HWND MakeWindow(const ClassRecord& windowClass, LPCWSTR windowName, int width, i
 backend::WindowId BackendWindowOf(HWND hWnd) {
   WindowRecord* record = FindWindowRecord(hWnd);
   return record == nullptr ? 0 : record->backendId;
+}
+
+LONG_PTR ExchangeClassBackground(HWND hWnd, LONG_PTR brush) {
+  WindowRecord* record = FindWindowRecord(hWnd);
+  if (record == nullptr) return 0;
+  LONG_PTR previous = record->windowClass->background;
+  record->windowClass->background = brush;
+  return previous;
 }
 
 }  // namespace platform
@@ -154,6 +165,7 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wcex) {
   platform::ClassRecord& record = table.classes[wcex->lpszClassName];
   record.proc = wcex->lpfnWndProc;
   record.icon = wcex->hIcon != nullptr ? wcex->hIcon : wcex->hIconSm;
+  record.background = reinterpret_cast<LONG_PTR>(wcex->hbrBackground);
   return table.nextAtom++;
 }
 

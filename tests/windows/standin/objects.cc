@@ -269,6 +269,9 @@ class View final : public ComObject<View, ICoreWebView2> {
       case kPagePostsColour:
         PostWebMessage(kPageColourReport);
         break;
+      case kPagePostsNoColour:
+        PostWebMessage(kNoPageColourReport);
+        break;
     }
   }
 

@@ -18,9 +18,13 @@ enum PageRequest {
   // The page posts, as chrome.webview.postMessage, the string kPageColourReport: what the
   // client's document script reports for a page whose background is #203040.
   kPagePostsColour = 4,
+  // The page posts kNoPageColourReport: what the client's document script reports first in
+  // each new document (the stand-in runs no scripts and loads no second document).
+  kPagePostsNoColour = 5,
 };
 
 constexpr wchar_t kPageColourReport[] = L"quelvane-page-colour rgb(32, 48, 64)";
+constexpr wchar_t kNoPageColourReport[] = L"quelvane-page-colour none";
 
 }  // namespace standin
 

@@ -19,8 +19,10 @@ namespace inifile {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 inline bool IsSpace(char c) {
+  // One test of a bit for the six: " " and "\t" to "\r".
+  constexpr uint64_t kSpaces = uint64_t{1} << ' ' | uint64_t{0x1F} << '\t';
   unsigned char u = static_cast<unsigned char>(c);
-  return u == ' ' || (u >= '\t' && u <= '\r');
+  return u <= ' ' && (kSpaces >> u & 1) != 0;
 }
 
 inline std::string_view Trimmed(std::string_view text) {

@@ -79,6 +79,14 @@ TEST(CommonLines, ReadAsTheLineRulesReadThem) {
   }
 }
 
+TEST(WhiteSpace, IsExactlyTheSixAsciiBytes) {
+  for (int byte = 0; byte < 256; ++byte) {
+    bool space =
+        byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+    EXPECT_EQ(inifile::IsSpace(static_cast<char>(byte)), space) << byte;
+  }
+}
+
 TEST(CommonLines, OnlyOneByteDelimitersThatTrimmingCannotReach) {
   for (const char* delimiter : {"#", ";", "//", "", " ", "\t", "=", "["}) {
     std::string_view text(delimiter);

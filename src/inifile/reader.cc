@@ -115,9 +115,11 @@ class EntryCounter {
  public:
   explicit EntryCounter(std::string_view delimiter)
       : delimiter(delimiter),
-        delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())) {}
+        delimiterEndsInSpace(!delimiter.empty() && IsSpace(delimiter.back())),
+        oneByteDelimiter(delimiter.size() == 1 && !delimiterEndsInSpace) {}
 
   int Lines(const char* begin, const char* end) {
+    if (oneByteDelimiter) return LinesByWindows(begin, end);
     ByteFinder lineFeeds('\n');
     lineFeeds.Reset(begin, end);
     for (const char* next = begin; next < end;) {
@@ -145,6 +147,27 @@ class EntryCounter {
   std::vector<size_t>& Counts() { return counts; }
 
  private:
+  // Lines as KindOf tells them under a one-byte delimiter other than white space: by the
+  // first byte other than white space, the entry count kept in a register meanwhile.
+  int LinesByWindows(const char* begin, const char* end) {
+    const char comment = delimiter.front();
+    size_t entries = counts.back();
+    ForEachLineIn(begin, end, [&](const char* line, const char* lineFeed) {
+      while (line < lineFeed && IsSpace(*line)) ++line;
+      if (line == lineFeed || *line == comment) return true;
+      if (*line != '[') {
+        ++entries;
+        return true;
+      }
+      counts.back() = entries;
+      counts.push_back(0);
+      entries = 0;
+      return true;
+    });
+    counts.back() = entries;
+    return Ok;
+  }
+
   enum class LineKind { kBlank, kComment, kHeader, kEntry };
 
   // The kind of a line without white space in front, as ReadLine tells it (line_rules.h): a
@@ -159,6 +182,7 @@ class EntryCounter {
 
   const std::string_view delimiter;
   const bool delimiterEndsInSpace;
+  const bool oneByteDelimiter;  // one byte, not white space: LinesByWindows reads the lines
   std::vector<size_t> counts = std::vector<size_t>(1, 0);
 };
 
@@ -277,16 +301,11 @@ int IniFile::Reader::Lines(const char* begin, const char* end) {
   }
   int code = Ok;
   if (commonDelimiter) {
-    ByteFinder lineFeeds('\n');
-    if (next < end) {
-      lineFeeds.Reset(next, end);
-      finders.Reset(next, end);
-    }
-    while (next < end && code == Ok) {
-      const char* lineFeed = lineFeeds.Next(next);
-      code = LineInBlock(next, lineFeed);
-      next = lineFeed + 1;
-    }
+    if (next < end) finders.Reset(next, end);
+    ForEachLineIn(next, end, [this, &code](const char* line, const char* lineFeed) {
+      code = LineInBlock(line, lineFeed);
+      return code == Ok;
+    });
   } else {
     while (next < end && code == Ok) {
       const char* lineFeed = static_cast<const char*>(std::memchr(next, '\n', end - next));

@@ -19,8 +19,10 @@ namespace inifile {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 inline bool IsSpace(char c) {
+  // One test of a bit for the six: " " and "\t" to "\r".
+  constexpr uint64_t kSpaces = uint64_t{1} << ' ' | uint64_t{0x1F} << '\t';
   unsigned char u = static_cast<unsigned char>(c);
-  return u == ' ' || (u >= '\t' && u <= '\r');
+  return u <= ' ' && (kSpaces >> u & 1) != 0;
 }
 
 inline std::string_view Trimmed(std::string_view text) {
@@ -64,6 +66,56 @@ inline bool SameText(std::string_view a, std::string_view b) {
 #define QUELVANE_INIFILE_INLINE inline
 #endif
 
+// The place of the lowest set bit of bits, which are not zero.
+inline unsigned LowestBit(uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+#else
+  unsigned at = 0;
+  while ((bits & 1) == 0) bits >>= 1, ++at;
+  return at;
+#endif
+}
+
+#if defined(QUELVANE_INIFILE_SSE2_FINDER)
+// A bit for each of the 16 bytes from `at` that is `byte`.
+inline uint64_t BytePlaces16(const char* at, char byte) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
+}
+#endif
+
+// A bit for each of the `size` bytes from `at` (at most 64) that is `byte`: bit i for at[i].
+inline uint64_t BytePlaces(const char* at, size_t size, char byte) {
+#if defined(QUELVANE_INIFILE_SSE2_FINDER)
+  if (size == 64) {
+    return BytePlaces16(at, byte) | BytePlaces16(at + 16, byte) << 16 |
+           BytePlaces16(at + 32, byte) << 32 | BytePlaces16(at + 48, byte) << 48;
+  }
+#endif
+  uint64_t bits = 0;
+  for (size_t i = 0; i < size; ++i) bits |= static_cast<uint64_t>(at[i] == byte) << i;
+  return bits;
+}
+
+// Hands `line` each line of the block [begin, end), whose last byte is a line feed, as
+// line(start, lineFeed), in order, while it returns true; false when it stopped. The line
+// feeds are taken from each 64-byte window's bits, lowest first, one bit operation a line.
+template <typename Line>
+QUELVANE_INIFILE_INLINE bool ForEachLineIn(const char* begin, const char* end, Line line) {
+  const char* start = begin;
+  for (const char* window = begin; window < end; window += 64) {
+    size_t size = end - window < 64 ? end - window : 64;
+    for (uint64_t lineFeeds = BytePlaces(window, size, '\n'); lineFeeds != 0;
+         lineFeeds &= lineFeeds - 1) {
+      const char* lineFeed = window + LowestBit(lineFeeds);
+      if (!line(start, lineFeed)) return false;
+      start = lineFeed + 1;
+    }
+  }
+  return true;
+}
+
 // The places of one byte in a block, asked for from places that never go back. It keeps a
 // mask of the byte's places in a window of 64 bytes, so that the lines in one window cost one
 // look at its bytes, and a byte that is rare in the block one sweep, however often asked.
@@ -95,38 +147,12 @@ class ByteFinder {
  private:
   static constexpr size_t kWindow = 64;
 
-  static unsigned LowestBit(uint64_t bits) {
-#if defined(__GNUC__) || defined(__clang__)
-    return static_cast<unsigned>(__builtin_ctzll(bits));
-#else
-    unsigned at = 0;
-    while ((bits & 1) == 0) bits >>= 1, ++at;
-    return at;
-#endif
-  }
-
   // The window from `at`: a bit for each byte of it in the block that is the byte sought.
   void Look(const char* at) {
     window = at;
-    uint64_t bits = 0;
-    if (end - at >= static_cast<ptrdiff_t>(kWindow)) {
-#if defined(QUELVANE_INIFILE_SSE2_FINDER)
-      places = Hits(at, 0) | Hits(at, 16) << 16 | Hits(at, 32) << 32 | Hits(at, 48) << 48;
-      return;
-#endif
-    }
     size_t size = end - at < static_cast<ptrdiff_t>(kWindow) ? end - at : kWindow;
-    for (size_t i = 0; i < size; ++i) bits |= static_cast<uint64_t>(at[i] == byte) << i;
-    places = bits;
+    places = BytePlaces(at, size, byte);
   }
-
-#if defined(QUELVANE_INIFILE_SSE2_FINDER)
-  // A bit for each of the 16 bytes from at + part that is the byte sought.
-  uint64_t Hits(const char* at, size_t part) const {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + part));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte))));
-  }
-#endif
 
   const char byte;
   const char* end = nullptr;

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "inifile/line_rules.h"
 #include "inifile/text.h"
@@ -77,6 +79,14 @@ TEST(CommonLines, ReadAsTheLineRulesReadThem) {
   }
 }
 
+TEST(WhiteSpace, IsExactlyTheSixAsciiBytes) {
+  for (int byte = 0; byte < 256; ++byte) {
+    bool space =
+        byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+    EXPECT_EQ(inifile::IsSpace(static_cast<char>(byte)), space) << byte;
+  }
+}
+
 TEST(CommonLines, OnlyOneByteDelimitersThatTrimmingCannotReach) {
   for (const char* delimiter : {"#", ";", "//", "", " ", "\t", "=", "["}) {
     std::string_view text(delimiter);
@@ -99,6 +109,35 @@ TEST(ByteFinder, FindsWhatASearchFromThePlaceFinds) {
     for (const char* from = begin; from < end; from += step(random)) {
       ASSERT_EQ(finder.Next(from), std::find(from, end, '\n')) << block << " from " << from - begin;
     }
+  }
+}
+
+// Blocks of every size around the 64-byte windows, lines of every length across them: each
+// line as a search for its line feed splits them, in order, and none after a stop.
+TEST(ForEachLineIn, HandsTheLinesInOrderUntilStopped) {
+  std::mt19937 random(65);
+  std::uniform_int_distribution<int> size(0, 300), byte(0, 9);
+  for (int trial = 0; trial < 5000; ++trial) {
+    std::string block(size(random), 'x');
+    for (char& c : block) c = byte(random) == 0 ? '\n' : 'a' + byte(random);
+    block += '\n';
+    const char* end = block.data() + block.size();
+    std::vector<std::pair<const char*, const char*>> expected;
+    for (const char* next = block.data(); next < end;) {
+      const char* lineFeed = std::find(next, end, '\n');
+      expected.emplace_back(next, lineFeed);
+      next = lineFeed + 1;
+    }
+    // Stopped by the line numbered stopAt from 1, or never when that is past the last.
+    size_t stopAt = std::uniform_int_distribution<size_t>(1, expected.size() + 1)(random);
+    std::vector<std::pair<const char*, const char*>> handed;
+    bool whole = inifile::ForEachLineIn(block.data(), end, [&](const char* line, const char* lf) {
+      handed.emplace_back(line, lf);
+      return handed.size() != stopAt;
+    });
+    ASSERT_EQ(whole, stopAt > expected.size());
+    if (!whole) expected.resize(stopAt);
+    ASSERT_EQ(handed, expected) << block;
   }
 }
 

@@ -21,17 +21,18 @@ unsigned BitsFor(uint64_t value) {
 
 void PositionTable::Clear() {
   std::vector<uint32_t>().swap(slots);
+  probed = 0;
   count = 0;
   maxCount = 0;
   positionBits = 0;
   positionMask = 0;
-  tagMask = 0;
 }
 
 // A load of at most three quarters. Positions 0 .. wanted - 1 are stored as 1 .. wanted.
 void PositionTable::Reset(size_t wanted) {
   wanted = std::min<size_t>(std::max<size_t>(wanted, 4), kMaxPositions);
-  size_t size = wanted + wanted / 3 + 1;
+  probed = wanted + wanted / 3 + 1;
+  size_t size = probed + kGroup - 1;
   if (size > slots.capacity()) {
     std::vector<uint32_t>().swap(slots);
     slots.reserve(size);
@@ -42,7 +43,6 @@ void PositionTable::Reset(size_t wanted) {
   count = 0;
   positionBits = BitsFor(wanted);
   positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
-  tagMask = positionBits >= 32 ? 0 : UINT32_MAX >> positionBits;
 }
 
 void PositionFiller::Start(PositionTable* filled) {

@@ -30,7 +30,9 @@ namespace inifile {
 // Open addressing with linear probing. A 32-bit slot holds position + 1 in its low bits (0:
 // empty), as many as the table's positions need, and a tag of the text's hash in the bits
 // above; the texts themselves stay in the list, so the table costs 4 bytes a slot and a probe
-// skips most strangers without reading their text. Nothing is ever removed: the owner
+// skips most strangers without reading their text. A search reads the slots in groups; the
+// last slot is followed by a group's worth less one of empty ones, never stored to, so that a
+// group starting anywhere lies in the table's memory. Nothing is ever removed: the owner
 // rebuilds a table whose list changed other than by an append.
 class PositionTable {
  public:
@@ -43,6 +45,7 @@ class PositionTable {
   // Empties the table and makes room for `count` positions, each below `count`.
   void Reset(size_t count);
   size_t Count() const { return count; }
+  // Of the probed slots and the empty ones after them.
   size_t SlotBytes() const { return slots.size() * sizeof(uint32_t); }
 
   // Asks the processor to fetch the slot where a search for `hash` starts.
@@ -68,14 +71,20 @@ class PositionTable {
  private:
   // The high bits of the hash pick the slot, its low bits make the tag.
   size_t SlotOf(uint32_t hash) const {
-    return static_cast<size_t>((static_cast<uint64_t>(hash) * slots.size()) >> 32);
+    return static_cast<size_t>((static_cast<uint64_t>(hash) * probed) >> 32);
   }
+  // The hash's low bits, as many as the slot has above the position; a shift drops the rest.
   uint32_t TagBits(uint32_t hash) const {
-    return static_cast<uint32_t>(static_cast<uint64_t>(hash & tagMask) << positionBits);
+    return static_cast<uint32_t>(static_cast<uint64_t>(hash) << positionBits);
   }
-  size_t Next(size_t at) const { return at + 1 == slots.size() ? 0 : at + 1; }
+  size_t Next(size_t at) const { return at + 1 == probed ? 0 : at + 1; }
   // The slots a search reads at once.
   static constexpr unsigned kGroup = 8;
+  // Bit i for each slot i of the group from `at` that is one of the probed slots.
+  unsigned ProbedMask(size_t at) const {
+    size_t left = probed - at;
+    return left >= kGroup ? (1u << kGroup) - 1 : (1u << left) - 1;
+  }
   static unsigned LowestBit(unsigned bits);
   unsigned TagMask(const uint32_t* group, uint32_t tag) const;
   static unsigned EmptyMask(const uint32_t* group);
@@ -87,12 +96,12 @@ class PositionTable {
   QUELVANE_NO_INLINE bool FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
                                        uint32_t* position) const;
 
-  std::vector<uint32_t> slots;
+  std::vector<uint32_t> slots;  // the probed slots, then kGroup - 1 empty ones
+  size_t probed = 0;            // the slots that a probe goes through, the first ones
   size_t count = 0;
   size_t maxCount = 0;
   unsigned positionBits = 0;
   uint32_t positionMask = 0;  // of a slot
-  uint32_t tagMask = 0;       // of a hash
 };
 
 // The hash's pieces, inline with it; nothing else uses them.
@@ -167,36 +176,33 @@ inline uint32_t PositionTable::Hash(std::string_view text) {
 // without a branch a slot, whose outcome the processor cannot foresee. A text is stored once,
 // so the first slot of the group with its tag that holds it is the answer, wherever it lies;
 // only a miss needs the empty slots: none of the tags before the group's first empty one
-// means none at all. Near the table's end the group is read from further back and its first
-// slots skipped. Whatever the group leaves open (another text with the tag before the empty
-// slot, no empty slot, a table smaller than a group) goes to the search slot by slot.
+// means none at all. Past the last probed slot the group reads the empty slots that follow
+// it, where the probe would go on from the first slot instead: they tell nothing of a miss.
+// Whatever the group leaves open (another text with the tag before the empty slot, no empty
+// slot among the probed ones) goes to the search slot by slot.
 template <typename IsMatch>
 QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
                                                 uint32_t* position) const {
-  size_t size = slots.size();
+  if (probed == 0) return false;
   uint32_t tag = TagBits(hash);
   size_t at = SlotOf(hash);
-  if (size >= kGroup) {
-    size_t start = at + kGroup <= size ? at : size - kGroup;
-    unsigned skipped = static_cast<unsigned>(at - start);
-    const uint32_t* group = slots.data() + start;
-    unsigned tags = TagMask(group, tag) >> skipped;
-    uint32_t slot = tags != 0 ? slots[at + LowestBit(tags)] : 0;
-    if (slot != 0 && isMatch((slot & positionMask) - 1)) {
-      *position = (slot & positionMask) - 1;
-      return true;
-    }
-    unsigned empties = EmptyMask(group) >> skipped;
-    unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
-    if (empties != 0 && (tags & beforeEmpty) == 0) return false;
+  const uint32_t* group = slots.data() + at;
+  unsigned tags = TagMask(group, tag);
+  uint32_t slot = tags != 0 ? group[LowestBit(tags)] : 0;
+  if (slot != 0 && isMatch((slot & positionMask) - 1)) {
+    *position = (slot & positionMask) - 1;
+    return true;
   }
+  unsigned empties = EmptyMask(group) & ProbedMask(at);
+  unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
+  if (empties != 0 && (tags & beforeEmpty) == 0) return false;
   return FindOneByOne(at, tag, isMatch, position);
 }
 
 template <typename IsMatch>
 bool PositionTable::FindOneByOne(size_t at, uint32_t tag, IsMatch isMatch,
                                  uint32_t* position) const {
-  if (slots.empty()) return false;
+  if (probed == 0) return false;
   for (;; at = Next(at)) {
     uint32_t slot = slots[at];
     if (slot == 0) return false;
@@ -259,7 +265,7 @@ inline unsigned PositionTable::ByteMask(__m128i low, __m128i high) {
 // One probe: a match met on the way keeps its position, the first empty slot takes the new one.
 template <typename IsMatch>
 bool PositionTable::Insert(uint32_t hash, uint32_t position, IsMatch isMatch) {
-  if (slots.empty()) return false;
+  if (probed == 0) return false;
   uint32_t tag = TagBits(hash);
   for (size_t at = SlotOf(hash);; at = Next(at)) {
     uint32_t slot = slots[at];

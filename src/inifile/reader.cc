@@ -375,15 +375,17 @@ int IniFile::Reader::Refuse(const LineReading& read) {
   return MalformedLineFailure(read.content, &doc->errMsg);
 }
 
+// The section is built first, its texts in place (an assignment to a string is a library
+// call, even of an empty text), and its own name is the one the duplicate check reads.
 int IniFile::Reader::AddSection(std::string_view name, std::string_view rightComment) {
-  std::string ownName(name);
+  std::unique_ptr<IniSection> section(new IniSection{ParsedEntry::Text(name),
+                                                     ParsedEntry::Text(PendingComment()),
+                                                     ParsedEntry::Text(rightComment),
+                                                     {}});
   size_t existing;
-  if (sections->Find(ownName, &existing)) return DuplicateSectionFailure(ownName, &doc->errMsg);
+  if (sections->Find(section->name, &existing))
+    return DuplicateSectionFailure(section->name, &doc->errMsg);
   sections->FinishLoading();
-  auto section = std::make_unique<IniSection>();
-  section->name = std::move(ownName);
-  section->comment = PendingComment();
-  section->rightComment = rightComment;
   current = sections->size();
   sections->Insert(current, std::move(section));
   sections->StartLoading(current, current < entryCounts.size() ? entryCounts[current] : 0);

@@ -34,7 +34,8 @@ inline std::string_view Trimmed(std::string_view text) {
 }
 
 // Byte equality without a library call for the short texts that names and keys are: words
-// that overlap at the end cover every length from 4 to 16 in two loads a side.
+// that overlap at the end cover every length from 4 to 16 in two loads a side, and the first,
+// middle and last bytes every length from 1 to 3.
 inline bool SameText(std::string_view a, std::string_view b) {
   size_t size = a.size();
   if (size != b.size()) return false;
@@ -55,6 +56,10 @@ inline bool SameText(std::string_view a, std::string_view b) {
     std::memcpy(&x1, x + size - 4, 4);
     std::memcpy(&y1, y + size - 4, 4);
     return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (size != 0 && size < 4) {
+    size_t middle = size / 2, last = size - 1;
+    return ((x[0] ^ y[0]) | (x[middle] ^ y[middle]) | (x[last] ^ y[last])) == 0;
   }
   return size == 0 || std::memcmp(x, y, size) == 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -92,6 +93,34 @@ TEST(CommonLines, OnlyOneByteDelimitersThatTrimmingCannotReach) {
     std::string_view text(delimiter);
     bool common = text == "#" || text == ";";
     EXPECT_EQ(inifile::IsCommonDelimiter(text), common) << "\"" << delimiter << "\"";
+  }
+}
+
+// Every length through the short cases and past them, equal and with one byte changed at each
+// place (in its low or its high bit), against memcmp. Each text is its own block of exactly its
+// size, so the sanitizer build sees any read past either end.
+TEST(SameText, AgreesWithMemcmpAtEveryLengthAndPlace) {
+  for (size_t size = 0; size <= 20; ++size) {
+    std::vector<char> a(size), b(size);
+    for (size_t i = 0; i < size; ++i) a[i] = b[i] = static_cast<char>('a' + i);
+    std::string_view x(a.data(), size), y(b.data(), size);
+    EXPECT_TRUE(inifile::SameText(x, y)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (char flip : {'\x01', '\x80'}) {
+        b[at] ^= flip;
+        bool same = std::memcmp(a.data(), b.data(), size) == 0;
+        EXPECT_FALSE(same);
+        EXPECT_EQ(inifile::SameText(x, y), same) << size << " at " << at;
+        b[at] ^= flip;
+      }
+    }
+    if (size > 0) {
+      std::string_view shorter(b.data(), size - 1);
+      EXPECT_FALSE(inifile::SameText(x, shorter)) << size;
+      EXPECT_EQ(inifile::SameText(shorter, std::string_view(a.data(), size - 1)),
+                shorter == std::string_view(a.data(), size - 1))
+          << size;
+    }
   }
 }
 

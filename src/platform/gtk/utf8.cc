@@ -1,6 +1,8 @@
-// Text at the GTK boundary: UTF-16 code units (held in wchar_t) to UTF-8.
-// Written out here because glib's converter refuses a whole string for one lone surrogate.
+// Text at the GTK boundary: UTF-16 code units (held in wchar_t) to UTF-8 and back.
+// Written out one way because glib's converter refuses a whole string for one lone surrogate.
 #include "platform/gtk/utf8.h"
+
+#include <glib.h>
 
 namespace gtk_backend {
 namespace {
@@ -49,6 +51,14 @@ std::string ToUtf8(const std::wstring& utf16) {
     }
   }
   return out;
+}
+
+std::wstring ToUtf16(const char* utf8) {
+  glong length = 0;
+  gunichar2* units = g_utf8_to_utf16(utf8, -1, nullptr, &length, nullptr);
+  std::wstring text = units != nullptr ? std::wstring(units, units + length) : std::wstring();
+  g_free(units);
+  return text;
 }
 
 }  // namespace gtk_backend

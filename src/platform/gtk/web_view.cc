@@ -82,21 +82,12 @@ void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, g
   core::OnRenderProcessExited(static_cast<View*>(data)->id);
 }
 
-// UTF-8 from WebKit as the layer's UTF-16 units; empty for text that is not UTF-8.
-std::wstring Utf16Of(const char* utf8) {
-  glong length = 0;
-  gunichar2* units = g_utf8_to_utf16(utf8, -1, nullptr, &length, nullptr);
-  std::wstring text = units != nullptr ? std::wstring(units, units + length) : std::wstring();
-  g_free(units);
-  return text;
-}
-
 // The page's script already made the message JSON; the core raises it to the program.
 void OnWebMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* view = static_cast<View*>(data);
   gchar* json = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
   const gchar* uri = webkit_web_view_get_uri(view->webView);
-  core::OnWebMessage(view->id, Utf16Of(uri != nullptr ? uri : ""), Utf16Of(json));
+  core::OnWebMessage(view->id, ToUtf16(uri != nullptr ? uri : ""), ToUtf16(json));
   g_free(json);
 }
 

@@ -228,7 +228,7 @@ bool FindPositions(const ModelDocument& sections, const Lookups& lookups,
 // The model's own floors. Load: the document built from its texts in memory; no file, no
 // parsing, no index. Lookups: each answer's place found before the timing, so the timed loop
 // only reads the entry and copies its value out as our lookups do: no search at all. What ours
-// cost beyond these is our reader's and our search's own.
+// costs beyond these is our reader's and our search's own.
 void MeasureModel(const std::string& iniPath, const Lookups& lookups, Measurement* result) {
   std::string model;
   std::FILE* file = std::fopen(ModelPath(iniPath).c_str(), "rb");

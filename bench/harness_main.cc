@@ -179,7 +179,7 @@ void PrintTables(const Options& options,
                   peer == "floor" ? "—" : Ratio(ours.peakMb, m.peakMb).c_str());
     }
   }
-  // The model's lookups find nothing: what a goal against SimpleIni leaves above them is the
+  // The model's lookups search nothing: what a goal against SimpleIni leaves above them is the
   // search's.
   std::string line;
   for (bench::Shape shape : options.shapes) {

@@ -157,7 +157,7 @@ BENCHMARK(BM_Save)
 // The machine's miss latency beside the figures: reads each depending on the one before, one
 // 64-byte line a read in a random cycle through a block of `state.range(0)` MB, so that once
 // the block outgrows the caches each read waits a whole miss (the documents of config,
-// one-section and wide take about 1, 64 and 640 MB).
+// one-section and wide take about 1, 73 and 634 MB).
 void BM_DependentRead(benchmark::State& state) {
   struct alignas(64) Line {
     size_t next;

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "inifile/ini_file.h"
@@ -39,18 +40,30 @@ long PeakRssKb() {
   return usage.ru_maxrss;
 }
 
-// Times `load`, records the peak growth over it, then times `lookup` and `save`.
-template <typename Load, typename Lookup, typename Save>
-void RunPhases(const Lookups& lookups, Measurement* result, Load load, Lookup lookup, Save save) {
+// Times `load` and records the peak growth over it.
+template <typename Load>
+void TimeLoad(Measurement* result, Load load) {
   long before = PeakRssKb();
   Clock::time_point start = Clock::now();
   load();
   result->loadMs = MsSince(start);
   result->peakKb = PeakRssKb() - before;
-  start = Clock::now();
+}
+
+// Times the lookups in the list's order, the sizes of their answers summed into the checksum.
+template <typename Lookup>
+void TimeLookups(const Lookups& lookups, Measurement* result, Lookup lookup) {
+  Clock::time_point start = Clock::now();
   for (const auto& pair : lookups) result->checksum += lookup(pair.first, pair.second);
   result->lookupMs = MsSince(start);
-  start = Clock::now();
+}
+
+// Times `load`, records the peak growth over it, then times `lookup` and `save`.
+template <typename Load, typename Lookup, typename Save>
+void RunPhases(const Lookups& lookups, Measurement* result, Load load, Lookup lookup, Save save) {
+  TimeLoad(result, load);
+  TimeLookups(lookups, result, lookup);
+  Clock::time_point start = Clock::now();
   save();
   result->saveMs = MsSince(start);
 }
@@ -155,23 +168,11 @@ std::string TakeText(const char** at) {
   return text;
 }
 
-// The model's own floor: the document built from its texts, read one after the other from
-// memory, each list sized and faulted in as our reader does it; no file, no parsing, no
-// index. What our load costs beyond this and the floor is our reader's own.
-void MeasureModel(const std::string& iniPath, Measurement* result) {
-  std::string model;
-  std::FILE* file = std::fopen(ModelPath(iniPath).c_str(), "rb");
-  if (file == nullptr) {
-    result->loaded = false;
-    return;
-  }
-  char block[1 << 16];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) model.append(block, got);
-  std::fclose(file);
-  std::vector<std::unique_ptr<inifile::IniSection>> sections;
-  long before = PeakRssKb();
-  Clock::time_point start = Clock::now();
+using ModelDocument = std::vector<std::unique_ptr<inifile::IniSection>>;
+
+// The document built from its texts, read one after the other from memory, each list sized and
+// faulted in as our reader does it.
+void BuildModel(const std::string& model, ModelDocument* sections) {
   const char* at = model.data();
   const char* end = at + model.size();
   while (at < end) {
@@ -188,11 +189,72 @@ void MeasureModel(const std::string& iniPath, Measurement* result) {
       section->items.push_back(
           {std::move(key), std::move(value), std::move(comment), std::move(rightComment)});
     }
-    sections.push_back(std::move(section));
+    sections->push_back(std::move(section));
   }
-  result->loadMs = MsSince(start);
-  result->peakKb = PeakRssKb() - before;
-  result->checksum = sections.size();
+}
+
+struct ModelPosition {
+  uint32_t section, entry;
+};
+
+// Where each lookup's answer lies in the model, as our lookups answer: the first entry with the
+// key in the first section with the name. Kept to the lookups' own pairs, so that it stays small
+// beside wide's 5 million entries. False when a pair is not in the model.
+bool FindPositions(const ModelDocument& sections, const Lookups& lookups,
+                   std::vector<ModelPosition>* positions) {
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::unordered_map<std::string, std::unordered_map<std::string, uint32_t>> entries;
+  for (const auto& pair : lookups) entries[pair.first].emplace(pair.second, kNone);
+  std::unordered_map<std::string, uint32_t> firstSection;
+  for (uint32_t s = 0; s < sections.size(); ++s) {
+    auto keys = entries.find(sections[s]->name);
+    if (keys == entries.end() || !firstSection.emplace(sections[s]->name, s).second) continue;
+    const std::vector<inifile::IniItem>& items = sections[s]->items;
+    for (uint32_t e = 0; e < items.size(); ++e) {
+      auto wanted = keys->second.find(items[e].key);
+      if (wanted != keys->second.end() && wanted->second == kNone) wanted->second = e;
+    }
+  }
+  positions->reserve(lookups.size());
+  for (const auto& pair : lookups) {
+    auto section = firstSection.find(pair.first);
+    uint32_t entry = entries[pair.first][pair.second];
+    if (section == firstSection.end() || entry == kNone) return false;
+    positions->push_back({section->second, entry});
+  }
+  return true;
+}
+
+// The model's own floors. Load: the document built from its texts in memory; no file, no
+// parsing, no index. Lookups: each answer's place found before the timing, so the timed loop
+// only reads the entry and copies its value out as our lookups do: no search at all. What ours
+// costs beyond these is our reader's and our search's own.
+void MeasureModel(const std::string& iniPath, const Lookups& lookups, Measurement* result) {
+  std::string model;
+  std::FILE* file = std::fopen(ModelPath(iniPath).c_str(), "rb");
+  if (file == nullptr) {
+    result->loaded = false;
+    return;
+  }
+  char block[1 << 16];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) model.append(block, got);
+  std::fclose(file);
+  ModelDocument sections;
+  TimeLoad(result, [&] { BuildModel(model, &sections); });
+  std::string().swap(model);
+  std::vector<ModelPosition> positions;
+  if (!FindPositions(sections, lookups, &positions)) {
+    result->loaded = false;
+    return;
+  }
+  std::string value;
+  size_t next = 0;
+  TimeLookups(lookups, result, [&](const std::string&, const std::string&) {
+    const ModelPosition& at = positions[next++];
+    value = sections[at.section]->items[at.entry].value;
+    return value.size();
+  });
 }
 
 }  // namespace
@@ -243,7 +305,7 @@ bool MeasureLibrary(const std::string& library, const std::string& iniPath, cons
   } else if (library == "inih") {
     MeasureInih(iniPath, result);
   } else if (library == "model") {
-    MeasureModel(iniPath, result);
+    MeasureModel(iniPath, lookups, result);
   } else if (library == "floor") {
     MeasureFloor(iniPath, result);
   } else {

@@ -179,6 +179,18 @@ void PrintTables(const Options& options,
                   peer == "floor" ? "—" : Ratio(ours.peakMb, m.peakMb).c_str());
     }
   }
+  // The model's lookups search nothing: what a goal against SimpleIni leaves above them is the
+  // search's.
+  std::string line;
+  for (bench::Shape shape : options.shapes) {
+    auto& shapeSamples = samples[bench::ShapeName(shape)];
+    double model = MediansOf(shapeSamples["model"]).lookup;
+    double simpleIni = MediansOf(shapeSamples["simpleini"]).lookup;
+    line += (line.empty() ? " " : ", ") + std::string(bench::ShapeName(shape)) + " " +
+            Ratio(model, simpleIni);
+  }
+  std::printf("\nLookups, model/simpleini (medians; the answers read with no search):%s\n",
+              line.c_str());
 }
 
 void AddSample(Samples* samples, const bench::Measurement& m) {

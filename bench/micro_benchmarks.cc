@@ -1,5 +1,6 @@
 // Micro-benchmarks of the library's hot paths: trimming, loading (line splitting) beside the
-// floor of reading, lookups in small and large sections, number formatting, and saving.
+// floor of reading, lookups in small and large sections, number formatting, saving, and the
+// machine's miss latency.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -152,6 +153,28 @@ BENCHMARK(BM_Save)
     ->Arg(static_cast<int>(bench::Shape::Config))
     ->Arg(static_cast<int>(bench::Shape::OneSection))
     ->Unit(benchmark::kMillisecond);
+
+// The machine's miss latency beside the figures: reads each depending on the one before, one
+// 64-byte line a read in a random cycle through a block of `state.range(0)` MB, so that once
+// the block outgrows the caches each read waits a whole miss (the documents of config,
+// one-section and wide take about 1, 73 and 634 MB).
+void BM_DependentRead(benchmark::State& state) {
+  struct alignas(64) Line {
+    size_t next;
+  };
+  std::vector<Line> block(static_cast<size_t>(state.range(0)) * (1 << 20) / sizeof(Line));
+  for (size_t i = 0; i < block.size(); ++i) block[i].next = i;
+  // Sattolo's shuffle: the lines form one cycle, so the walk never settles in a short loop.
+  bench::SplitMix64 random(11);
+  for (size_t i = block.size() - 1; i > 0; --i)
+    std::swap(block[i].next, block[random.Below(i)].next);
+  size_t at = 0;
+  for (auto _ : state) {
+    at = block[at].next;
+    benchmark::DoNotOptimize(at);
+  }
+}
+BENCHMARK(BM_DependentRead)->ArgName("MB")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(640);
 
 }  // namespace
 

@@ -9,11 +9,6 @@
 namespace inifile {
 namespace {
 
-// A list's keys as the position tables read them.
-auto KeysOf(const std::vector<IniItem>& items) {
-  return [&items](uint32_t at) -> std::string_view { return items[at].key; };
-}
-
 auto IsKeyAt(const std::vector<IniItem>& items, const std::string& key) {
   return [&items, &key](uint32_t at) { return SameText(items[at].key, key); };
 }
@@ -101,15 +96,9 @@ void LookupIndex::Cleared() {
   namesIndexed = false;
 }
 
-void LookupIndex::ItemAppended(size_t position) {
+void LookupIndex::ItemAppendedElsewhere(size_t position) {
   SectionState& state = states[position];
-  if (filler.Filling() && position == filling) {
-    const std::vector<IniItem>& items = sections[position]->items;
-    uint32_t last = static_cast<uint32_t>(items.size() - 1);
-    filler.Add(last, items[last].key, KeysOf(items));
-  } else if (state.indexed) {
-    AppendKey(position, &state);
-  }
+  if (state.indexed) AppendKey(position, &state);
 }
 
 // A full table is rebuilt with twice the room, which keeps a run of appends cheap.

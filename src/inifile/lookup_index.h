@@ -70,6 +70,11 @@ class LookupIndex {
   void IndexNames();
   void IndexKeys(size_t position, size_t room);
   void AppendKey(size_t position, SectionState* state);
+  void ItemAppendedElsewhere(size_t position);
+  // A list's keys as the position tables read them.
+  static auto KeysOf(const std::vector<IniItem>& items) {
+    return [&items](uint32_t at) -> std::string_view { return items[at].key; };
+  }
 
   const SectionVector& sections;
   std::vector<SectionState> states;  // one for each section, in list order
@@ -122,6 +127,18 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
   }
   *item = entry;
   return Ok;
+}
+
+// Inline, since the reader calls it for every entry it appends: the section being filled
+// hands the new key to the filler while the entry's bytes are in the cache.
+inline void LookupIndex::ItemAppended(size_t position) {
+  if (position != filling || !filler.Filling()) {
+    ItemAppendedElsewhere(position);
+    return;
+  }
+  const std::vector<IniItem>& items = sections[position]->items;
+  uint32_t last = static_cast<uint32_t>(items.size() - 1);
+  filler.Add(last, items[last].key, KeysOf(items));
 }
 
 }  // namespace inifile

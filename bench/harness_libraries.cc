@@ -236,6 +236,13 @@ void MeasureModel(const std::string& iniPath, const Lookups& lookups, Measuremen
     result->loaded = false;
     return;
   }
+  // Sized once, so that no heap freed while it grew is there, already faulted in, for the
+  // model's entries: our load meets a fresh heap too.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    if (size > 0) model.reserve(static_cast<size_t>(size));
+    std::rewind(file);
+  }
   char block[1 << 16];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, file)) > 0) model.append(block, got);

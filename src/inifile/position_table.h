@@ -80,6 +80,8 @@ class PositionTable {
   size_t Next(size_t at) const { return at + 1 == probed ? 0 : at + 1; }
   // The slots a search reads at once.
   static constexpr unsigned kGroup = 8;
+  // The slot that a probe reaches after the group from `at`'s probed slots.
+  size_t After(size_t at) const { return probed - at > kGroup ? at + kGroup : 0; }
   // Bit i for each slot i of the group from `at` that is one of the probed slots.
   unsigned ProbedMask(size_t at) const {
     size_t left = probed - at;
@@ -196,7 +198,8 @@ QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
   unsigned empties = EmptyMask(group) & ProbedMask(at);
   unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
   if (empties != 0 && (tags & beforeEmpty) == 0) return false;
-  return FindOneByOne(at, tag, isMatch, position);
+  // A full group without the tag holds none of the search's slots: the search goes on after it.
+  return FindOneByOne(tags == 0 ? After(at) : at, tag, isMatch, position);
 }
 
 template <typename IsMatch>

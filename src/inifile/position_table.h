@@ -80,6 +80,8 @@ class PositionTable {
   size_t Next(size_t at) const { return at + 1 == probed ? 0 : at + 1; }
   // The slots a search reads at once.
   static constexpr unsigned kGroup = 8;
+  // The slot that a probe reaches after the group from `at`'s probed slots.
+  size_t After(size_t at) const { return probed - at > kGroup ? at + kGroup : 0; }
   // Bit i for each slot i of the group from `at` that is one of the probed slots.
   unsigned ProbedMask(size_t at) const {
     size_t left = probed - at;
@@ -179,7 +181,8 @@ inline uint32_t PositionTable::Hash(std::string_view text) {
 // means none at all. Past the last probed slot the group reads the empty slots that follow
 // it, where the probe would go on from the first slot instead: they tell nothing of a miss.
 // Whatever the group leaves open (another text with the tag before the empty slot, no empty
-// slot among the probed ones) goes to the search slot by slot.
+// slot among the probed ones) goes to the search slot by slot, from the group's start, or
+// from the slot after it when none of the group's slots shows the tag.
 template <typename IsMatch>
 QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
                                                 uint32_t* position) const {
@@ -196,7 +199,7 @@ QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
   unsigned empties = EmptyMask(group) & ProbedMask(at);
   unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
   if (empties != 0 && (tags & beforeEmpty) == 0) return false;
-  return FindOneByOne(at, tag, isMatch, position);
+  return FindOneByOne(tags == 0 ? After(at) : at, tag, isMatch, position);
 }
 
 template <typename IsMatch>

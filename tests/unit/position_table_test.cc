@@ -125,6 +125,31 @@ TEST(PositionTable, FindsTheFirstPositionWhereverItsGroupOfSlotsFalls) {
   }
 }
 
+// A search whose group of slots is full and holds none of its tag goes on right after the
+// group: two tags share one long run from the middle of the table, first a block of one tag
+// (shorter than a group, a group long, longer), then the other's, running across the table's
+// end; every text of both is looked for, and some that are not there.
+TEST(PositionTable, GoesOnRightAfterAFullGroupWithoutItsTag) {
+  const uint32_t zeroTag = 0x80000000u, otherTag = 0x80000001u;  // the same first slot
+  for (size_t block : {3, 8, 9, 40}) {
+    SCOPED_TRACE(testing::Message() << block << " texts of the first tag");
+    TextList list;
+    for (size_t i = 0; i < 80; ++i)
+      list.texts.push_back((i < block ? "a" : "b") + std::to_string(i));
+    auto hashOfText = [&](const std::string& text) { return text[0] == 'a' ? zeroTag : otherTag; };
+    PositionTable table;
+    table.Reset(90);
+    for (uint32_t at = 0; at < list.texts.size(); ++at)
+      ASSERT_TRUE(table.Insert(hashOfText(list.texts[at]), at, list.Is(list.texts[at])));
+    for (size_t i = 0; i < 90; ++i) {
+      for (const char* first : {"a", "b"}) {
+        std::string text = first + std::to_string(i);
+        EXPECT_EQ(list.FoundAt(table, hashOfText(text), text), list.FirstByScan(text)) << text;
+      }
+    }
+  }
+}
+
 // More texts than the waiting room holds, with repeats near and far apart.
 TEST(PositionFiller, FillsAsTheFirstPositionsOfTheList) {
   for (size_t size : {0, 1, 15, 16, 17, 100, 5000}) {

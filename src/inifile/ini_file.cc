@@ -19,6 +19,20 @@ int LookupFailure(int status, const std::string& section, const std::string& key
                                    : KeyMissing(key, errMsg);
 }
 
+// GetStringValue's lookups that the index cannot settle at once, out of its way, so that the
+// common one needs no frame of its own.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int FindValue(const SectionList& list, const std::string& section, const std::string& key,
+              std::string* value, std::string* errMsg) {
+  const IniItem* item;
+  int status = list.FindEntry(section, key, &item);
+  if (status != Ok) return LookupFailure(status, section, key, errMsg);
+  *value = item->value;
+  return Ok;
+}
+
 }  // namespace
 
 void TrimSpaces(std::string* text) {
@@ -91,9 +105,8 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
 // caller to the index, the most frequent lookup's whole chain.
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
                             std::string* value) {
-  const IniItem* item;
-  int status = sections->FindEntry(section, key, &item);
-  if (status != Ok) return LookupFailure(status, section, key, &errMsg);
+  const IniItem* item = sections->FindEntryAtOnce(section, key);
+  if (item == nullptr) return FindValue(*sections, section, key, value, &errMsg);
   *value = item->value;
   return Ok;
 }

@@ -42,6 +42,10 @@ class LookupIndex {
   // SectionNotFound or KeyNotFound. FindSection and FindItem in one pass, inline where both
   // tables answer: the getters' path.
   int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
+  // FindEntry's answer where both tables settle it at their first candidate, which is the
+  // common lookup's whole path; null where FindEntry must be asked. Nothing is called on the
+  // way, so a caller that leaves the rest to FindEntry keeps no frame for it.
+  const IniItem* FindEntryAtOnce(const std::string& name, const std::string& key) const;
   // The section at `position` has been handed out for changing.
   void HandOut(size_t position);
 
@@ -127,6 +131,28 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
   }
   *item = entry;
   return Ok;
+}
+
+// Only sections not handed out are in the names' table, a short list is scanned, and an
+// indexed section's keys' table describes it: a candidate that holds the text sought is the
+// first match.
+QUELVANE_ALWAYS_INLINE const IniItem* LookupIndex::FindEntryAtOnce(const std::string& name,
+                                                                   const std::string& key) const {
+  size_t position;
+  if (namesIndexed && handedOut.empty()) {
+    position = names.FirstCandidate(PositionTable::Hash(name));
+    if (position == PositionTable::kNoPosition || !SameText(sections[position]->name, name))
+      return nullptr;
+  } else if (sections.size() >= kMinIndexedSections || !ScanSections(name, &position)) {
+    return nullptr;
+  }
+  const IniSection& section = *sections[position];
+  const SectionState& state = states[position];
+  if (!state.indexed) return nullptr;
+  uint32_t at = state.keys.FirstCandidate(PositionTable::Hash(key));
+  if (at == PositionTable::kNoPosition) return nullptr;
+  const IniItem& item = section.items[at];
+  return SameText(item.key, key) ? &item : nullptr;
 }
 
 // Inline, since the reader calls it for every entry it appends: the section being filled

@@ -62,6 +62,11 @@ class SectionList {
                                        const IniItem** item) const {
     return index.FindEntry(name, key, item);
   }
+  // The same entry as FindEntry where the index can tell it at once, else null.
+  QUELVANE_ALWAYS_INLINE const IniItem* FindEntryAtOnce(const std::string& name,
+                                                        const std::string& key) const {
+    return index.FindEntryAtOnce(name, key);
+  }
   // The section at `position`, for its holder to change in any way.
   IniSection* HandOut(size_t position);
 

@@ -135,7 +135,8 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
 
 // Only sections not handed out are in the names' table, a short list is scanned, and an
 // indexed section's keys' table describes it: a candidate that holds the text sought is the
-// first match.
+// first match. Both tables are Reset before they are marked as kept (IndexNames, IndexKeys,
+// StartLoading), as FirstCandidate requires.
 QUELVANE_ALWAYS_INLINE const IniItem* LookupIndex::FindEntryAtOnce(const std::string& name,
                                                                    const std::string& key) const {
   size_t position;

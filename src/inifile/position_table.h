@@ -63,7 +63,8 @@ class PositionTable {
   bool Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const;
   // The position in the first slot that shows `hash`'s tag among the slots that Find reads at
   // once, or kNoPosition when none does. When its text is the one sought, it is Find's answer;
-  // otherwise only Find can tell.
+  // otherwise only Find can tell. The table must have been Reset since it was built or Cleared:
+  // unlike Find, it does not test for a table without slots.
   uint32_t FirstCandidate(uint32_t hash) const;
   static constexpr uint32_t kNoPosition = UINT32_MAX;
 
@@ -210,7 +211,6 @@ QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
 }
 
 QUELVANE_ALWAYS_INLINE uint32_t PositionTable::FirstCandidate(uint32_t hash) const {
-  if (probed == 0) return kNoPosition;
   const uint32_t* group = slots.data() + SlotOf(hash);
   return PositionIn(group, TagMask(group, TagBits(hash)));
 }

@@ -141,9 +141,10 @@ QUELVANE_ALWAYS_INLINE const IniItem* LookupIndex::FindEntryAtOnce(const std::st
                                                                    const std::string& key) const {
   size_t position;
   if (namesIndexed && handedOut.empty()) {
-    position = names.FirstCandidate(PositionTable::Hash(name));
-    if (position == PositionTable::kNoPosition || !SameText(sections[position]->name, name))
+    uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
+    if (candidate == PositionTable::kNoPosition || !SameText(sections[candidate]->name, name))
       return nullptr;
+    position = candidate;
   } else if (sections.size() >= kMinIndexedSections || !ScanSections(name, &position)) {
     return nullptr;
   }

@@ -105,8 +105,10 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
 // caller to the index, the most frequent lookup's whole chain.
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
                             std::string* value) {
-  const IniItem* item = sections->FindEntryAtOnce(section, key);
-  if (item == nullptr) return FindValue(*sections, section, key, value, &errMsg);
+  const IniItem* item;
+  int status = sections->FindEntryAtOnce(section, key, &item);
+  if (status == SectionList::kUnsettled) return FindValue(*sections, section, key, value, &errMsg);
+  if (status != Ok) return LookupFailure(status, section, key, &errMsg);
   *value = item->value;
   return Ok;
 }

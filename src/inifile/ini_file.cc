@@ -20,7 +20,7 @@ int LookupFailure(int status, const std::string& section, const std::string& key
 }
 
 // GetStringValue's lookups that the index cannot settle at once, out of its way, so that the
-// common one needs no frame of its own.
+// common one calls nothing before the value's copy.
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((noinline))
 #endif

@@ -44,7 +44,7 @@ class LookupIndex {
   int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
   // FindEntry's answer where the slots that both tables read at once settle it, which is the
   // common lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on
-  // the way, so a caller that leaves the rest to FindEntry keeps no frame for it.
+  // the way, so a caller that leaves the rest to FindEntry keeps nothing across a call for it.
   int FindEntryAtOnce(const std::string& name, const std::string& key, const IniItem** item) const;
   static constexpr int kUnsettled = -1;
   // The section at `position` has been handed out for changing.

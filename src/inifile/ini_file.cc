@@ -19,6 +19,20 @@ int LookupFailure(int status, const std::string& section, const std::string& key
                                    : KeyMissing(key, errMsg);
 }
 
+// GetStringValue's lookups that the index cannot settle at once, out of its way, so that the
+// common one calls nothing before the value's copy.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int FindValue(const SectionList& list, const std::string& section, const std::string& key,
+              std::string* value, std::string* errMsg) {
+  const IniItem* item;
+  int status = list.FindEntry(section, key, &item);
+  if (status != Ok) return LookupFailure(status, section, key, errMsg);
+  *value = item->value;
+  return Ok;
+}
+
 }  // namespace
 
 void TrimSpaces(std::string* text) {
@@ -92,7 +106,8 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
                             std::string* value) {
   const IniItem* item;
-  int status = sections->FindEntry(section, key, &item);
+  int status = sections->FindEntryAtOnce(section, key, &item);
+  if (status == SectionList::kUnsettled) return FindValue(*sections, section, key, value, &errMsg);
   if (status != Ok) return LookupFailure(status, section, key, &errMsg);
   *value = item->value;
   return Ok;

@@ -42,6 +42,11 @@ class LookupIndex {
   // SectionNotFound or KeyNotFound. FindSection and FindItem in one pass, inline where both
   // tables answer: the getters' path.
   int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
+  // FindEntry's answer where the slots that both tables read at once settle it, which is the
+  // common lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on
+  // the way, so a caller that leaves the rest to FindEntry keeps nothing across a call for it.
+  int FindEntryAtOnce(const std::string& name, const std::string& key, const IniItem** item) const;
+  static constexpr int kUnsettled = -1;
   // The section at `position` has been handed out for changing.
   void HandOut(size_t position);
 
@@ -126,6 +131,36 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
     if (entry == nullptr) return KeyNotFound;
   }
   *item = entry;
+  return Ok;
+}
+
+// Only sections not handed out are in the names' table, a short list is scanned, and an
+// indexed section's keys' table describes it: a candidate that holds the text sought is the
+// first match. Both tables are Reset before they are marked as kept (IndexNames, IndexKeys,
+// StartLoading), as FirstCandidate requires.
+QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
+                                                        const std::string& key,
+                                                        const IniItem** item) const {
+  size_t position;
+  if (namesIndexed && handedOut.empty()) {
+    uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
+    if (candidate == PositionTable::kNoPosition)
+      return names.SurelyMisses(name) ? SectionNotFound : kUnsettled;
+    if (!SameText(sections[candidate]->name, name)) return kUnsettled;
+    position = candidate;
+  } else if (sections.size() >= kMinIndexedSections) {
+    return kUnsettled;
+  } else if (!ScanSections(name, &position)) {
+    return SectionNotFound;
+  }
+  const IniSection& section = *sections[position];
+  const SectionState& state = states[position];
+  if (!state.indexed) return kUnsettled;
+  uint32_t at = state.keys.FirstCandidate(PositionTable::Hash(key));
+  if (at == PositionTable::kNoPosition)
+    return state.keys.SurelyMisses(key) ? KeyNotFound : kUnsettled;
+  if (!SameText(section.items[at].key, key)) return kUnsettled;
+  *item = &section.items[at];
   return Ok;
 }
 

@@ -1,5 +1,5 @@
-// The position table's sizing; its hash and its probing are inline in the header, where the
-// lookups and the reader's filling use them.
+// The position table's sizing and its out-of-line miss test; its hash and its probing are
+// inline in the header, where the lookups and the reader's filling use them.
 #include "inifile/position_table.h"
 
 #include <algorithm>
@@ -43,6 +43,13 @@ void PositionTable::Reset(size_t wanted) {
   count = 0;
   positionBits = BitsFor(wanted);
   positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
+}
+
+bool PositionTable::SurelyMisses(std::string_view text) const {
+  uint32_t hash = Hash(text);
+  size_t at = SlotOf(hash);
+  const uint32_t* group = slots.data() + at;
+  return NoneBeforeEmpty(TagMask(group, TagBits(hash)), EmptyMask(group) & ProbedMask(at));
 }
 
 void PositionFiller::Start(PositionTable* filled) {

@@ -61,6 +61,16 @@ class PositionTable {
   // False, with `*position` untouched, when it accepts none.
   template <typename IsMatch>
   bool Find(uint32_t hash, IsMatch isMatch, uint32_t* position) const;
+  // The position in the first slot that shows `hash`'s tag among the slots that Find reads at
+  // once, or kNoPosition when none does. When its text is the one sought, it is Find's answer;
+  // otherwise only Find can tell. The table must have been Reset since it was built or Cleared:
+  // unlike Find, it does not test for a table without slots.
+  uint32_t FirstCandidate(uint32_t hash) const;
+  // True when those slots alone show that Find has nothing for `text`: none of them up to the
+  // first empty one shows its tag. Required as for FirstCandidate. Out of line, so that a
+  // search that finds keeps no hash for it.
+  bool SurelyMisses(std::string_view text) const;
+  static constexpr uint32_t kNoPosition = UINT32_MAX;
 
   // Stores `position` under `hash` unless `isMatch` accepts a position already stored there,
   // so that a text keeps the first position it was stored with. False when the table has no
@@ -88,6 +98,10 @@ class PositionTable {
     return left >= kGroup ? (1u << kGroup) - 1 : (1u << left) - 1;
   }
   static unsigned LowestBit(unsigned bits);
+  // The position in the first slot of `group` that `tags` (TagMask's bits) marks.
+  uint32_t PositionIn(const uint32_t* group, unsigned tags) const;
+  // Whether the group's `tags` show none before its first empty slot among `empties`.
+  static bool NoneBeforeEmpty(unsigned tags, unsigned empties);
   unsigned TagMask(const uint32_t* group, uint32_t tag) const;
   static unsigned EmptyMask(const uint32_t* group);
 #if defined(__SSE2__)
@@ -191,15 +205,29 @@ QUELVANE_ALWAYS_INLINE bool PositionTable::Find(uint32_t hash, IsMatch isMatch,
   size_t at = SlotOf(hash);
   const uint32_t* group = slots.data() + at;
   unsigned tags = TagMask(group, tag);
-  uint32_t slot = tags != 0 ? group[LowestBit(tags)] : 0;
-  if (slot != 0 && isMatch((slot & positionMask) - 1)) {
-    *position = (slot & positionMask) - 1;
+  uint32_t candidate = PositionIn(group, tags);
+  if (candidate != kNoPosition && isMatch(candidate)) {
+    *position = candidate;
     return true;
   }
-  unsigned empties = EmptyMask(group) & ProbedMask(at);
-  unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
-  if (empties != 0 && (tags & beforeEmpty) == 0) return false;
+  if (NoneBeforeEmpty(tags, EmptyMask(group) & ProbedMask(at))) return false;
   return FindOneByOne(tags == 0 ? After(at) : at, tag, isMatch, position);
+}
+
+QUELVANE_ALWAYS_INLINE uint32_t PositionTable::FirstCandidate(uint32_t hash) const {
+  const uint32_t* group = slots.data() + SlotOf(hash);
+  return PositionIn(group, TagMask(group, TagBits(hash)));
+}
+
+inline bool PositionTable::NoneBeforeEmpty(unsigned tags, unsigned empties) {
+  unsigned beforeEmpty = (empties & (0u - empties)) - 1;  // all of them without an empty one
+  return empties != 0 && (tags & beforeEmpty) == 0;
+}
+
+// An empty slot shows the tag 0 and holds position + 1 = 0: kNoPosition either way.
+inline uint32_t PositionTable::PositionIn(const uint32_t* group, unsigned tags) const {
+  uint32_t slot = tags != 0 ? group[LowestBit(tags)] : 0;
+  return (slot & positionMask) - 1;
 }
 
 template <typename IsMatch>

@@ -62,6 +62,12 @@ class SectionList {
                                        const IniItem** item) const {
     return index.FindEntry(name, key, item);
   }
+  // FindEntry's answer where the index can tell it at once, else kUnsettled.
+  QUELVANE_ALWAYS_INLINE int FindEntryAtOnce(const std::string& name, const std::string& key,
+                                             const IniItem** item) const {
+    return index.FindEntryAtOnce(name, key, item);
+  }
+  static constexpr int kUnsettled = LookupIndex::kUnsettled;
   // The section at `position`, for its holder to change in any way.
   IniSection* HandOut(size_t position);
 

@@ -21,11 +21,8 @@ int LookupFailure(int status, const std::string& section, const std::string& key
 
 // GetStringValue's lookups that the index cannot settle at once, out of its way, so that the
 // common one calls nothing before the value's copy.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-int FindValue(const SectionList& list, const std::string& section, const std::string& key,
-              std::string* value, std::string* errMsg) {
+QUELVANE_NO_INLINE int FindValue(const SectionList& list, const std::string& section,
+                                 const std::string& key, std::string* value, std::string* errMsg) {
   const IniItem* item;
   int status = list.FindEntry(section, key, &item);
   if (status != Ok) return LookupFailure(status, section, key, errMsg);

@@ -35,7 +35,9 @@ constexpr uint64_t kLookupSeed = 3;  // the micro-benchmarks' and the callgrind 
 
 // The ladder's variants. The filler ones are the model with that many independent additions a
 // lookup, which occupy the processor's window of instructions as a search's would but wait for
-// no data; "4-ours-unprepared" is ours right after the load, nothing prepared (the harness's).
+// no data; "3-section-call" is step 3 behind a call as GetStringValue's, to tell the call's
+// share of what ours adds to step 3; "4-ours-unprepared" is ours right after the load, nothing
+// prepared (the harness's).
 const std::vector<std::string>& VariantNames() {
   static const std::vector<std::string> names = {
     "0-model",
@@ -102,6 +104,9 @@ class Ladder {
   QUELVANE_NO_INLINE size_t FindSectionOneByOne(const std::string& name) const;
   const IniItem* FindKey(size_t position, const std::string& key) const;
   size_t FindSection(const std::string& name) const;
+  // Step 3 with the copy, out of line and answering as GetStringValue does.
+  QUELVANE_NO_INLINE int GetValue(const std::string& section, const std::string& key,
+                                  std::string* value) const;
 
   template <typename Lookup>
   QUELVANE_NO_INLINE double TimePass(Lookup lookup, uint64_t* checksum) const;
@@ -223,6 +228,15 @@ QUELVANE_ALWAYS_INLINE size_t Ladder::FindSection(const std::string& name) const
   return FindSectionOneByOne(name);
 }
 
+int Ladder::GetValue(const std::string& name, const std::string& key, std::string* value) const {
+  size_t position = FindSection(name);
+  if (position == SIZE_MAX) return inifile::SectionNotFound;
+  const IniItem* item = FindKey(position, key);
+  if (item == nullptr) return inifile::KeyNotFound;
+  *value = item->value;
+  return inifile::Ok;
+}
+
 // The harness's timed loop: the lookups in order, each answer's size summed.
 template <typename Lookup>
 double Ladder::TimePass(Lookup lookup, uint64_t* checksum) const {
@@ -279,6 +293,11 @@ double Ladder::Run(const std::string& variant, uint64_t* checksum) {
           const IniItem* item = FindKey(position, lookups[i].second);
           if (item != nullptr) *value = item->value;
         },
+        checksum);
+  }
+  if (variant == "3-section-call") {
+    return TimePass(
+        [&](size_t i, std::string* value) { GetValue(lookups[i].first, lookups[i].second, value); },
         checksum);
   }
   if (variant != "4-ours" && variant != kUnprepared) return -1;

@@ -44,6 +44,7 @@ const std::vector<std::string>& VariantNames() {
     "1-key",
     "2-keys-table",
     "3-section",
+    "3-section-call",
     "4-ours",
 #if defined(__GNUC__) && defined(__x86_64__)
     "0-filler-50",

@@ -188,14 +188,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--dir" && i + 1 < argc) {
       options->dir = argv[++i];
     } else if (arg == "--shapes" && i + 1 < argc) {
-      options->shapes.clear();
-      std::stringstream list(argv[++i]);
-      std::string name;
-      bench::Shape shape;
-      while (std::getline(list, name, ',')) {
-        if (!bench::ParseShape(name, &shape)) return false;
-        options->shapes.push_back(shape);
-      }
+      if (!bench::ParseShapes(argv[++i], &options->shapes)) return false;
     } else {
       return false;
     }

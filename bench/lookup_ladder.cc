@@ -90,8 +90,9 @@ class Ladder {
   Ladder(inifile::IniFile* ini, const bench::Lookups* lookups) : ini(*ini), lookups(*lookups) {}
 
   // `entries[i]`: the place of lookup i's entry in its section's list. Reads the sections'
-  // names and builds the tables; touches no entry but to read the keys into the tables.
-  void Prepare(const std::vector<uint32_t>& entries);
+  // names and builds the tables; touches no entry but to read the keys into the tables. False
+  // when a lookup's section is not in the document.
+  bool Prepare(const std::vector<uint32_t>& entries);
   // Whether the prepared places hold the keys sought; run after the timing.
   bool PlacesHoldTheKeys() const;
   // One timed pass of the variant: ms, and the sum of the values' sizes in `*checksum`; -1 for
@@ -124,7 +125,7 @@ class Ladder {
   std::vector<const IniItem*> entryAt;  // lookup i's entry
 };
 
-void Ladder::Prepare(const std::vector<uint32_t>& entries) {
+bool Ladder::Prepare(const std::vector<uint32_t>& entries) {
   std::vector<std::string> list;
   ini.GetSectionNames(&list);
   const inifile::IniFile& loaded = ini;
@@ -137,10 +138,13 @@ void Ladder::Prepare(const std::vector<uint32_t>& entries) {
   for (size_t at = 0; at < sections.size(); ++at) IndexKeys(at);
   IndexNames();
   for (size_t i = 0; i < lookups.size(); ++i) {
-    size_t position = positions.at(lookups[i].first);
-    sectionAt.push_back(position);
-    entryAt.push_back(sections[position]->items.data() + entries[i]);
+    auto found = positions.find(lookups[i].first);
+    if (found == positions.end() || entries[i] >= sections[found->second]->items.size())
+      return false;
+    sectionAt.push_back(found->second);
+    entryAt.push_back(sections[found->second]->items.data() + entries[i]);
   }
+  return true;
 }
 
 bool Ladder::PlacesHoldTheKeys() const {
@@ -382,7 +386,7 @@ int RunChild(const std::string& dir, const std::string& shapeName,
   if (ini.Load(inputs.ini) != inifile::Ok) return 2;
   Ladder ladder(&ini, &lookups);
   bool unprepared = variants.size() == 1 && variants[0] == kUnprepared;
-  if (!unprepared) ladder.Prepare(places);
+  if (!unprepared && !ladder.Prepare(places)) return 3;
   std::map<std::string, std::vector<double>> times;
   std::map<std::string, uint64_t> sums;
   for (int round = rounds > 1 ? -1 : 0; round < rounds; ++round) {
@@ -418,7 +422,12 @@ struct Samples {
 bool Collect(const std::vector<std::string>& args, bool first,
              std::map<std::string, Samples>* samples, uint64_t* sum) {
   std::string output;
-  if (!bench::RunSelf("ini_lookup_ladder", args, &output)) return false;
+  if (!bench::RunSelf("ini_lookup_ladder", args, &output)) {
+    std::string command;
+    for (const std::string& arg : args) command += " " + arg;
+    std::fprintf(stderr, "the child failed:%s\n", command.c_str());
+    return false;
+  }
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {

@@ -4,12 +4,11 @@
 #define QUELVANE_BENCH_HARNESS_LIBRARIES_H_
 
 #include <string>
-#include <utility>
 #include <vector>
 
-namespace bench {
+#include "bench_process.h"
 
-using Lookups = std::vector<std::pair<std::string, std::string>>;
+namespace bench {
 
 struct Measurement {
   double loadMs = -1, lookupMs = -1, saveMs = -1;  // -1: the library has no such phase

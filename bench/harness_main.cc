@@ -1,18 +1,17 @@
 // The side-by-side harness: generates the three shapes, then measures every library on each,
 // interleaved, each measurement in a fresh process, and prints medians and ratios ours/peer.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "harness_libraries.h"
 #include "ini_generator.h"
 
@@ -36,22 +35,13 @@ std::string LookupPath(const Options& options, bench::Shape shape) {
   return options.dir + "/" + bench::ShapeName(shape) + ".lookups";
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && ok;
-}
-
 bool GenerateInputs(const Options& options) {
   for (bench::Shape shape : options.shapes) {
     bench::GeneratedIni ini = bench::GenerateIni(shape, kFileSeed);
-    std::string lookups;
-    for (const auto& pair : bench::PickLookups(ini.pairs, kLookupCount, kLookupSeed)) {
-      lookups += pair.first + "\t" + pair.second + "\n";
-    }
-    if (!WriteFile(IniPath(options, shape), ini.text) ||
-        !WriteFile(LookupPath(options, shape), lookups) ||
+    std::string lookups =
+        bench::LookupLines(bench::PickLookups(ini.pairs, kLookupCount, kLookupSeed));
+    if (!bench::WriteFile(IniPath(options, shape), ini.text) ||
+        !bench::WriteFile(LookupPath(options, shape), lookups) ||
         !bench::WriteModelFile(IniPath(options, shape))) {
       std::fprintf(stderr, "cannot write the inputs into %s\n", options.dir.c_str());
       return false;
@@ -62,68 +52,23 @@ bool GenerateInputs(const Options& options) {
   return true;
 }
 
-bench::Lookups ReadLookups(const std::string& path) {
-  bench::Lookups lookups;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t tab = line.find('\t');
-    if (tab != std::string::npos) lookups.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-  }
-  return lookups;
-}
-
 // In the child: one measurement, printed as one line for the parent.
 int RunChild(char** argv) {
-  bench::Lookups lookups = ReadLookups(argv[3]);
+  bench::Lookups lookups = bench::ReadLookups(argv[3]);
   bench::Measurement m;
   if (!bench::MeasureLibrary(argv[1], argv[2], lookups, argv[4], &m)) return 2;
   std::printf("%.6f %.6f %.6f %ld %llu\n", m.loadMs, m.lookupMs, m.saveMs, m.peakKb, m.checksum);
   return 0;
 }
 
-// Runs ourselves with `args` in a fresh process and collects what it prints. The parent
-// stays small, since a child's peak RSS starts from its parent's at the exec.
-bool RunSelf(const std::vector<std::string>& args, std::string* output) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return false;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    std::vector<char*> argv;
-    static char name[] = "ini_harness";
-    argv.push_back(name);
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  close(pipeEnds[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output->append(buffer, got);
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool MeasureInChild(const std::string& library, const std::string& ini, const std::string& lookups,
                     const std::string& save, bench::Measurement* result) {
   std::string output;
-  if (!RunSelf({"--child", library, ini, lookups, save}, &output)) return false;
+  if (!bench::RunSelf("ini_harness", {"--child", library, ini, lookups, save}, &output))
+    return false;
   std::istringstream in(output);
   in >> result->loadMs >> result->lookupMs >> result->saveMs >> result->peakKb >> result->checksum;
   return !in.fail();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 struct Samples {
@@ -135,8 +80,8 @@ struct Medians {
 };
 
 Medians MediansOf(const Samples& samples) {
-  return {Median(samples.load), Median(samples.lookup), Median(samples.save),
-          Median(samples.peakMb)};
+  return {bench::Median(samples.load), bench::Median(samples.lookup), bench::Median(samples.save),
+          bench::Median(samples.peakMb)};
 }
 
 std::string Cell(double value, const char* format) {
@@ -243,14 +188,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (arg == "--dir" && i + 1 < argc) {
       options->dir = argv[++i];
     } else if (arg == "--shapes" && i + 1 < argc) {
-      options->shapes.clear();
-      std::stringstream list(argv[++i]);
-      std::string name;
-      bench::Shape shape;
-      while (std::getline(list, name, ',')) {
-        if (!bench::ParseShape(name, &shape)) return false;
-        options->shapes.push_back(shape);
-      }
+      if (!bench::ParseShapes(argv[++i], &options->shapes)) return false;
     } else {
       return false;
     }
@@ -277,7 +215,8 @@ int main(int argc, char** argv) {
   }
   if (generateOnly) return GenerateInputs(options) ? 0 : 1;
   std::string sizes;
-  bool ok = RunSelf({"--generate", "--dir", options.dir, "--shapes", ShapeList(options)}, &sizes);
+  bool ok = bench::RunSelf(
+      "ini_harness", {"--generate", "--dir", options.dir, "--shapes", ShapeList(options)}, &sizes);
   std::fputs(sizes.c_str(), stdout);
   ok = ok && RunAll(options);
   if (ownDir) {

@@ -3,6 +3,7 @@
 #include "ini_generator.h"
 
 #include <cstdio>
+#include <sstream>
 
 namespace bench {
 namespace {
@@ -118,6 +119,18 @@ bool ParseShape(const std::string& name, Shape* shape) {
     }
   }
   return false;
+}
+
+bool ParseShapes(const std::string& list, std::vector<Shape>* shapes) {
+  shapes->clear();
+  std::stringstream names(list);
+  std::string name;
+  Shape shape;
+  while (std::getline(names, name, ',')) {
+    if (!ParseShape(name, &shape)) return false;
+    shapes->push_back(shape);
+  }
+  return true;
 }
 
 GeneratedIni GenerateIni(Shape shape, uint64_t seed) {

@@ -36,6 +36,8 @@ class SplitMix64 {
 
 const char* ShapeName(Shape shape);
 bool ParseShape(const std::string& name, Shape* shape);
+// Names separated by commas ("config,wide"), replacing `*shapes`; false at an unknown one.
+bool ParseShapes(const std::string& list, std::vector<Shape>* shapes);
 GeneratedIni GenerateIni(Shape shape, uint64_t seed);
 // `count` pairs drawn with replacement from `pairs` in a fixed random order.
 std::vector<std::pair<std::string, std::string>> PickLookups(

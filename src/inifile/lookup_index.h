@@ -63,11 +63,16 @@ class LookupIndex {
   void StartLoading(size_t position, size_t expected);
   void FinishLoading();
 
-  struct SectionState {
-    PositionTable keys;  // first positions of the keys, while `indexed`
+  // A lookup reads its section's state on one cache line: the table and the section itself,
+  // without the list's slot on the way.
+  struct alignas(64) SectionState {
+    explicit SectionState(const IniSection* section) : section(section) {}
+    PositionTable keys;         // first positions of the keys, while `indexed`
+    const IniSection* section;  // the list's section at the state's place
     bool indexed = false;
     bool handedOut = false;
   };
+  static_assert(sizeof(void*) != 8 || sizeof(SectionState) == 64, "a state a cache line");
 
   static IniItem* ScanItems(IniSection* section, const std::string& key);
   bool ScanSections(const std::string& name, size_t* position) const;
@@ -146,15 +151,15 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
     uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
     if (candidate == PositionTable::kNoPosition)
       return names.SurelyMisses(name) ? SectionNotFound : kUnsettled;
-    if (!SameText(sections[candidate]->name, name)) return kUnsettled;
+    if (!SameText(states[candidate].section->name, name)) return kUnsettled;
     position = candidate;
   } else if (sections.size() >= kMinIndexedSections) {
     return kUnsettled;
   } else if (!ScanSections(name, &position)) {
     return SectionNotFound;
   }
-  const IniSection& section = *sections[position];
   const SectionState& state = states[position];
+  const IniSection& section = *state.section;
   if (!state.indexed) return kUnsettled;
   uint32_t at = state.keys.FirstCandidate(PositionTable::Hash(key));
   if (at == PositionTable::kNoPosition)

@@ -39,7 +39,7 @@ void PositionTable::Reset(size_t wanted) {
     PrefaultForWrite(slots.data(), size * sizeof(uint32_t));
   }
   slots.assign(size, 0);
-  maxCount = wanted;
+  maxCount = static_cast<uint32_t>(wanted);
   count = 0;
   positionBits = BitsFor(wanted);
   positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);

@@ -114,8 +114,8 @@ class PositionTable {
 
   std::vector<uint32_t> slots;  // the probed slots, then kGroup - 1 empty ones
   size_t probed = 0;            // the slots that a probe goes through, the first ones
-  size_t count = 0;
-  size_t maxCount = 0;
+  uint32_t count = 0;  // 32 bits, as positions are, so that a table and its owner fit a line
+  uint32_t maxCount = 0;
   unsigned positionBits = 0;
   uint32_t positionMask = 0;  // of a slot
 };

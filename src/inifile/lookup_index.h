@@ -149,8 +149,11 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
   size_t position;
   if (namesIndexed && handedOut.empty()) {
     uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
-    if (candidate == PositionTable::kNoPosition)
-      return names.SurelyMisses(name) ? SectionNotFound : kUnsettled;
+    if (candidate == PositionTable::kNoPosition) {
+      bool absent;
+      candidate = names.CandidateInGroups(name, &absent);
+      if (candidate == PositionTable::kNoPosition) return absent ? SectionNotFound : kUnsettled;
+    }
     if (!SameText(states[candidate].section->name, name)) return kUnsettled;
     position = candidate;
   } else if (sections.size() >= kMinIndexedSections) {
@@ -162,8 +165,11 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
   const IniSection& section = *state.section;
   if (!state.indexed) return kUnsettled;
   uint32_t at = state.keys.FirstCandidate(PositionTable::Hash(key));
-  if (at == PositionTable::kNoPosition)
-    return state.keys.SurelyMisses(key) ? KeyNotFound : kUnsettled;
+  if (at == PositionTable::kNoPosition) {
+    bool absent;
+    at = state.keys.CandidateInGroups(key, &absent);
+    if (at == PositionTable::kNoPosition) return absent ? KeyNotFound : kUnsettled;
+  }
   if (!SameText(section.items[at].key, key)) return kUnsettled;
   *item = &section.items[at];
   return Ok;

@@ -42,9 +42,9 @@ class LookupIndex {
   // SectionNotFound or KeyNotFound. FindSection and FindItem in one pass, inline where both
   // tables answer: the getters' path.
   int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
-  // FindEntry's answer where the slots that both tables read at once settle it, which is the
-  // common lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on
-  // the way, so a caller that leaves the rest to FindEntry keeps nothing across a call for it.
+  // FindEntry's answer where both tables' first candidates settle it, which is the common
+  // lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on the
+  // way but a table's search past its first group of slots (a text further on, or a miss).
   int FindEntryAtOnce(const std::string& name, const std::string& key, const IniItem** item) const;
   static constexpr int kUnsettled = -1;
   // The section at `position` has been handed out for changing.

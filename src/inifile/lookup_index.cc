@@ -76,7 +76,7 @@ void LookupIndex::HandOut(size_t position) {
 
 // An append is added to the names' table; anything else moves positions, so it is rebuilt.
 void LookupIndex::SectionInserted(size_t position) {
-  states.insert(states.begin() + position, SectionState());
+  states.insert(states.begin() + position, SectionState(sections[position].get()));
   if (!namesIndexed) return;
   const std::string& name = sections[position]->name;
   auto isKept = [&](uint32_t at) { return IsKeptName(at, name); };

@@ -42,9 +42,9 @@ class LookupIndex {
   // SectionNotFound or KeyNotFound. FindSection and FindItem in one pass, inline where both
   // tables answer: the getters' path.
   int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
-  // FindEntry's answer where the slots that both tables read at once settle it, which is the
-  // common lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on
-  // the way, so a caller that leaves the rest to FindEntry keeps nothing across a call for it.
+  // FindEntry's answer where both tables' first candidates settle it, which is the common
+  // lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on the
+  // way but a table's search past its first group of slots (a text further on, or a miss).
   int FindEntryAtOnce(const std::string& name, const std::string& key, const IniItem** item) const;
   static constexpr int kUnsettled = -1;
   // The section at `position` has been handed out for changing.
@@ -63,11 +63,16 @@ class LookupIndex {
   void StartLoading(size_t position, size_t expected);
   void FinishLoading();
 
-  struct SectionState {
-    PositionTable keys;  // first positions of the keys, while `indexed`
+  // A lookup reads its section's state on one cache line: the table and the section itself,
+  // without the list's slot on the way.
+  struct alignas(64) SectionState {
+    explicit SectionState(const IniSection* section) : section(section) {}
+    PositionTable keys;         // first positions of the keys, while `indexed`
+    const IniSection* section;  // the list's section at the state's place
     bool indexed = false;
     bool handedOut = false;
   };
+  static_assert(sizeof(void*) != 8 || sizeof(SectionState) == 64, "a state a cache line");
 
   static IniItem* ScanItems(IniSection* section, const std::string& key);
   bool ScanSections(const std::string& name, size_t* position) const;
@@ -144,21 +149,27 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
   size_t position;
   if (namesIndexed && handedOut.empty()) {
     uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
-    if (candidate == PositionTable::kNoPosition)
-      return names.SurelyMisses(name) ? SectionNotFound : kUnsettled;
-    if (!SameText(sections[candidate]->name, name)) return kUnsettled;
+    if (candidate == PositionTable::kNoPosition) {
+      bool absent;
+      candidate = names.CandidateInGroups(name, &absent);
+      if (candidate == PositionTable::kNoPosition) return absent ? SectionNotFound : kUnsettled;
+    }
+    if (!SameText(states[candidate].section->name, name)) return kUnsettled;
     position = candidate;
   } else if (sections.size() >= kMinIndexedSections) {
     return kUnsettled;
   } else if (!ScanSections(name, &position)) {
     return SectionNotFound;
   }
-  const IniSection& section = *sections[position];
   const SectionState& state = states[position];
+  const IniSection& section = *state.section;
   if (!state.indexed) return kUnsettled;
   uint32_t at = state.keys.FirstCandidate(PositionTable::Hash(key));
-  if (at == PositionTable::kNoPosition)
-    return state.keys.SurelyMisses(key) ? KeyNotFound : kUnsettled;
+  if (at == PositionTable::kNoPosition) {
+    bool absent;
+    at = state.keys.CandidateInGroups(key, &absent);
+    if (at == PositionTable::kNoPosition) return absent ? KeyNotFound : kUnsettled;
+  }
   if (!SameText(section.items[at].key, key)) return kUnsettled;
   *item = &section.items[at];
   return Ok;

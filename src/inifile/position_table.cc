@@ -39,17 +39,27 @@ void PositionTable::Reset(size_t wanted) {
     PrefaultForWrite(slots.data(), size * sizeof(uint32_t));
   }
   slots.assign(size, 0);
-  maxCount = wanted;
+  maxCount = static_cast<uint32_t>(wanted);
   count = 0;
   positionBits = BitsFor(wanted);
   positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
 }
 
-bool PositionTable::SurelyMisses(std::string_view text) const {
+// A table keeps empty slots, so some group shows one: the groups end.
+uint32_t PositionTable::CandidateInGroups(std::string_view text, bool* absent) const {
   uint32_t hash = Hash(text);
-  size_t at = SlotOf(hash);
-  const uint32_t* group = slots.data() + at;
-  return NoneBeforeEmpty(TagMask(group, TagBits(hash)), EmptyMask(group) & ProbedMask(at));
+  uint32_t tag = TagBits(hash);
+  for (size_t at = SlotOf(hash);; at = After(at)) {
+    const uint32_t* group = slots.data() + at;
+    unsigned tags = TagMask(group, tag);
+    uint32_t candidate = PositionIn(group, tags);
+    if (candidate != kNoPosition) return candidate;
+    unsigned empties = EmptyMask(group) & ProbedMask(at);
+    if (tags != 0 || empties != 0) {
+      *absent = NoneBeforeEmpty(tags, empties);
+      return kNoPosition;
+    }
+  }
 }
 
 void PositionFiller::Start(PositionTable* filled) {

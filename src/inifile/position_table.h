@@ -66,10 +66,12 @@ class PositionTable {
   // otherwise only Find can tell. The table must have been Reset since it was built or Cleared:
   // unlike Find, it does not test for a table without slots.
   uint32_t FirstCandidate(uint32_t hash) const;
-  // True when those slots alone show that Find has nothing for `text`: none of them up to the
-  // first empty one shows its tag. Required as for FirstCandidate. Out of line, so that a
-  // search that finds keeps no hash for it.
-  bool SurelyMisses(std::string_view text) const;
+  // FirstCandidate's search for `text` that goes on a group at a time for as long as the
+  // groups show neither its tag nor an empty slot; kNoPosition when it finds no slot with the
+  // tag, with `*absent` telling whether the slots read show that Find has nothing for `text`:
+  // none of them up to the first empty one shows its tag. Required as for FirstCandidate. Out
+  // of line, hashing again, so that a search settled in the first group keeps no hash for it.
+  uint32_t CandidateInGroups(std::string_view text, bool* absent) const;
   static constexpr uint32_t kNoPosition = UINT32_MAX;
 
   // Stores `position` under `hash` unless `isMatch` accepts a position already stored there,
@@ -114,8 +116,8 @@ class PositionTable {
 
   std::vector<uint32_t> slots;  // the probed slots, then kGroup - 1 empty ones
   size_t probed = 0;            // the slots that a probe goes through, the first ones
-  size_t count = 0;
-  size_t maxCount = 0;
+  uint32_t count = 0;  // 32 bits, as positions are, so that a table and its owner fit a line
+  uint32_t maxCount = 0;
   unsigned positionBits = 0;
   uint32_t positionMask = 0;  // of a slot
 };

@@ -408,6 +408,34 @@ TEST(LookupIndex, SeesASectionRenamedThroughItsPointer) {
   EXPECT_EQ(value, "new");
 }
 
+// The unnamed section is created at the front of the list, ahead of sections with the same
+// keys in the same places: each answers with its own values, whichever way it is found.
+TEST(LookupIndex, AnswersFromTheUnnamedSectionCreatedAheadOfTheOthers) {
+  for (int sections : {3, 14}) {  // a list scanned, and one whose names are in a table
+    SCOPED_TRACE(std::to_string(sections) + " sections");
+    IniFile ini;
+    auto fill = [&](const std::string& name) {
+      for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(ini.SetStringValue(name, "k" + std::to_string(i), name + std::to_string(i)),
+                  inifile::Ok);
+    };
+    std::vector<std::string> names;
+    for (int s = 0; s < sections; ++s) names.push_back("s" + std::to_string(s));
+    for (const std::string& name : names) fill(name);
+    std::string value;
+    ASSERT_EQ(ini.GetStringValue(names.back(), "k5", &value), inifile::Ok);  // indexes in use
+    fill("");
+    names.push_back("");
+    for (const std::string& name : names) {
+      for (int i = 0; i < 30; ++i) {
+        std::string key = "k" + std::to_string(i);
+        ASSERT_EQ(ini.GetStringValue(name, key, &value), inifile::Ok) << name << "/" << key;
+        EXPECT_EQ(value, name + std::to_string(i)) << name << "/" << key;
+      }
+    }
+  }
+}
+
 #ifndef _WIN32
 // A pipe is read once, without the counting pass: its large section is indexed afterwards.
 TEST(LookupIndex, IndexesALargeSectionReadFromAPipe) {

@@ -1,5 +1,5 @@
-// The position table's sizing and its out-of-line miss test; its hash and its probing are
-// inline in the header, where the lookups and the reader's filling use them.
+// The position table's sizing and its search past a lookup's first group of slots; its hash and
+// its probing are inline in the header, where the lookups and the reader's filling use them.
 #include "inifile/position_table.h"
 
 #include <algorithm>

@@ -35,14 +35,16 @@ constexpr uint64_t kLookupSeed = 3;  // the micro-benchmarks' and the callgrind 
 
 // The ladder's variants. The filler ones are the model with that many independent additions a
 // lookup, which occupy the processor's window of instructions as a search's would but wait for
-// no data; "3-section-call" is step 3 behind a call as GetStringValue's, to tell the call's
-// share of what ours adds to step 3; "4-ours-unprepared" is ours right after the load, nothing
-// prepared (the harness's).
+// no data; "2-pairs-table" is steps 2 and 3 in one probe of a table keyed by both texts (section
+// name and key), which the library does not have; "3-section-call" is step 3 behind a call as
+// GetStringValue's, to tell the call's share of what ours adds to step 3; "4-ours-unprepared" is
+// ours right after the load, nothing prepared (the harness's).
 const std::vector<std::string>& VariantNames() {
   static const std::vector<std::string> names = {
     "0-model",
     "1-key",
     "2-keys-table",
+    "2-pairs-table",
     "3-section",
     "3-section-call",
     "4-ours",
@@ -102,6 +104,11 @@ class Ladder {
  private:
   void IndexKeys(size_t position);
   void IndexNames();
+  void IndexPairs();
+  static uint32_t PairHash(const std::string& name, const std::string& key);
+  QUELVANE_NO_INLINE const IniItem* FindPairOneByOne(const std::string& name,
+                                                     const std::string& key) const;
+  const IniItem* FindPair(const std::string& name, const std::string& key) const;
   QUELVANE_NO_INLINE const IniItem* FindKeyOneByOne(size_t position, const std::string& key) const;
   QUELVANE_NO_INLINE size_t FindSectionOneByOne(const std::string& name) const;
   const IniItem* FindKey(size_t position, const std::string& key) const;
@@ -121,6 +128,10 @@ class Ladder {
   std::vector<KeptSection> kept;            // one for each section
   PositionTable names;
   bool namesIndexed = false;
+  // Each section's first entry of each key, at (section << pairItemBits | entry).
+  PositionTable pairs;
+  unsigned pairItemBits = 0;
+  bool pairsIndexed = false;
   std::vector<size_t> sectionAt;        // lookup i's section
   std::vector<const IniItem*> entryAt;  // lookup i's entry
 };
@@ -137,6 +148,7 @@ bool Ladder::Prepare(const std::vector<uint32_t>& entries) {
   kept.resize(sections.size());
   for (size_t at = 0; at < sections.size(); ++at) IndexKeys(at);
   IndexNames();
+  IndexPairs();
   for (size_t i = 0; i < lookups.size(); ++i) {
     auto found = positions.find(lookups[i].first);
     if (found == positions.end() || entries[i] >= sections[found->second]->items.size())
@@ -180,6 +192,57 @@ void Ladder::IndexNames() {
     names.Insert(PositionTable::Hash(name), static_cast<uint32_t>(at), isName);
   }
   namesIndexed = true;
+}
+
+// Both hashes, the name's scattered over the key's: a bench stand-in for one hash of both texts.
+uint32_t Ladder::PairHash(const std::string& name, const std::string& key) {
+  return PositionTable::Hash(key) ^ (PositionTable::Hash(name) * 0x9E3779B1u);
+}
+
+// Positions are (section, entry) in as many bits as the sections times the largest section's
+// entries take, and the table is Reset for that many: on wide 1.6 times the entries, so its
+// slots are more than a table sized for the entries would have. Each probe is still one miss.
+void Ladder::IndexPairs() {
+  size_t largest = 0;
+  for (const IniSection* section : sections) largest = std::max(largest, section->items.size());
+  while (pairItemBits < 32 && (size_t{1} << pairItemBits) < largest) ++pairItemBits;
+  uint64_t range = static_cast<uint64_t>(sections.size()) << pairItemBits;
+  if (sections.empty() || range > PositionTable::kMaxPositions) return;
+  pairs.Reset(range);
+  for (size_t s = 0; s < sections.size(); ++s) {
+    const IniSection& section = *sections[s];
+    for (size_t at = 0; at < section.items.size(); ++at) {
+      const std::string& key = section.items[at].key;
+      auto isPair = [&](uint32_t p) {
+        const IniSection& other = *sections[p >> pairItemBits];
+        return inifile::SameText(other.name, section.name) &&
+               inifile::SameText(other.items[p & ((1u << pairItemBits) - 1)].key, key);
+      };
+      uint32_t position = static_cast<uint32_t>(s << pairItemBits | at);
+      if (!pairs.Insert(PairHash(section.name, key), position, isPair)) return;
+    }
+  }
+  pairsIndexed = true;
+}
+
+const IniItem* Ladder::FindPairOneByOne(const std::string& name, const std::string& key) const {
+  size_t position = FindSection(name);
+  return position == SIZE_MAX ? nullptr : FindKey(position, key);
+}
+
+// One hash of both texts, the first slot of its group showing the tag, the section's name and
+// the entry's key compared; anything else out of line.
+QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindPair(const std::string& name,
+                                                       const std::string& key) const {
+  if (pairsIndexed) {
+    uint32_t at = pairs.FirstCandidate(PairHash(name, key));
+    if (at != PositionTable::kNoPosition) {
+      const IniSection& section = *sections[at >> pairItemBits];
+      const IniItem& item = section.items[at & ((1u << pairItemBits) - 1)];
+      if (inifile::SameText(section.name, name) && inifile::SameText(item.key, key)) return &item;
+    }
+  }
+  return FindPairOneByOne(name, key);
 }
 
 const IniItem* Ladder::FindKeyOneByOne(size_t position, const std::string& key) const {
@@ -286,6 +349,14 @@ double Ladder::Run(const std::string& variant, uint64_t* checksum) {
     return TimePass(
         [&](size_t i, std::string* value) {
           const IniItem* item = FindKey(sectionAt[i], lookups[i].second);
+          if (item != nullptr) *value = item->value;
+        },
+        checksum);
+  }
+  if (variant == "2-pairs-table") {
+    return TimePass(
+        [&](size_t i, std::string* value) {
+          const IniItem* item = FindPair(lookups[i].first, lookups[i].second);
           if (item != nullptr) *value = item->value;
         },
         checksum);

@@ -38,12 +38,20 @@ class PositionTable {
  public:
   static constexpr size_t kMaxPositions = UINT32_MAX - 1;
 
-  static uint32_t Hash(std::string_view text);
+  static uint32_t Hash(std::string_view text) { return Hash(text, 0); }
+  // A hash of `text` that depends on `seed` too: of two texts, the second hashed with the
+  // first's hash as its seed.
+  static uint32_t Hash(std::string_view text, uint32_t seed);
+  // How many bits it takes to write `value`.
+  static unsigned BitsFor(uint64_t value);
 
   // Empties the table and gives its memory back.
   void Clear();
   // Empties the table and makes room for `count` positions, each below `count`.
-  void Reset(size_t count);
+  void Reset(size_t count) { Reset(count, count); }
+  // Empties the table and makes room for `count` positions, each below `positions`; the slots'
+  // bits above those that `positions` takes hold the tags.
+  void Reset(size_t count, size_t positions);
   size_t Count() const { return count; }
   // Of the probed slots and the empty ones after them.
   size_t SlotBytes() const { return slots.size() * sizeof(uint32_t); }
@@ -72,6 +80,8 @@ class PositionTable {
   // none of them up to the first empty one shows its tag. Required as for FirstCandidate. Out
   // of line, hashing again, so that a search settled in the first group keeps no hash for it.
   uint32_t CandidateInGroups(std::string_view text, bool* absent) const;
+  // The same search for `hash`, for the owner's own out-of-line search of a combined hash.
+  uint32_t CandidateInGroups(uint32_t hash, bool* absent) const;
   static constexpr uint32_t kNoPosition = UINT32_MAX;
 
   // Stores `position` under `hash` unless `isMatch` accepts a position already stored there,
@@ -158,11 +168,12 @@ inline constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
 
 // Keys and names are short: up to 16 bytes take two loads (overlapping when shorter) and
 // one multiplication; byte order does not matter for a hash used only within one process.
-inline uint32_t PositionTable::Hash(std::string_view text) {
+// The seed goes to the high half of the first round's multiplier, away from the length.
+inline uint32_t PositionTable::Hash(std::string_view text, uint32_t textSeed) {
   const char* bytes = text.data();
   size_t size = text.size();
   uint64_t a, b;
-  uint64_t seed = hash_detail::kSeed0 ^ size;
+  uint64_t seed = hash_detail::kSeed0 ^ size ^ static_cast<uint64_t>(textSeed) << 32;
   if (size >= 8 && size <= 16) {
     a = hash_detail::Load8(bytes);
     b = hash_detail::Load8(bytes + size - 8);
@@ -326,14 +337,28 @@ class PositionFiller {
   bool Filling() const { return table != nullptr; }
   // The text at `position` of the list; `textAt(p)` gives the list's text at position p.
   template <typename TextAt>
-  void Add(uint32_t position, std::string_view text, TextAt textAt);
+  void Add(uint32_t position, std::string_view text, TextAt textAt) {
+    AddHashed(position, PositionTable::Hash(text), SameTexts(textAt));
+  }
   // Stores the texts still waiting and stops. False when some position found no room.
   template <typename TextAt>
-  bool Finish(TextAt textAt);
+  bool Finish(TextAt textAt) {
+    return FinishWith(SameTexts(textAt));
+  }
+  // The forms for a table whose hash the owner computes: `same(p, q)` tells whether the
+  // positions p and q hold the same text.
+  template <typename Same>
+  void AddHashed(uint32_t position, uint32_t hash, Same same);
+  template <typename Same>
+  bool FinishWith(Same same);
 
  private:
   template <typename TextAt>
-  void StoreWaiting(size_t count, TextAt textAt);
+  static auto SameTexts(TextAt textAt) {
+    return [textAt](uint32_t p, uint32_t q) { return SameText(textAt(p), textAt(q)); };
+  }
+  template <typename Same>
+  void StoreWaiting(size_t count, Same same);
 
   PositionTable* table = nullptr;
   bool complete = true;
@@ -343,36 +368,36 @@ class PositionFiller {
   size_t waiting = 0;
 };
 
-template <typename TextAt>
-void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt) {
-  uint32_t hash = PositionTable::Hash(text);
+// Inline, as the reader's appends call it for every entry.
+template <typename Same>
+QUELVANE_ALWAYS_INLINE void PositionFiller::AddHashed(uint32_t position, uint32_t hash, Same same) {
   if (!ahead) {
-    auto sameText = [&](uint32_t at) { return SameText(textAt(at), text); };
+    auto sameText = [&](uint32_t at) { return same(at, position); };
     if (!table->Insert(hash, position, sameText)) complete = false;
     return;
   }
   table->Prefetch(hash);
-  if (waiting == kAhead) StoreWaiting(kAhead, textAt);
+  if (waiting == kAhead) StoreWaiting(kAhead, same);
   waitingHash[waiting] = hash;
   waitingPosition[waiting] = position;
   ++waiting;
 }
 
-template <typename TextAt>
-bool PositionFiller::Finish(TextAt textAt) {
-  StoreWaiting(waiting, textAt);
+template <typename Same>
+bool PositionFiller::FinishWith(Same same) {
+  StoreWaiting(waiting, same);
   table = nullptr;
   return complete;
 }
 
 // Stores the waiting texts, all `count` of them: the callers pass the queue's length, as a
 // constant when it is full, which the compiler's loop can use.
-template <typename TextAt>
-void PositionFiller::StoreWaiting(size_t count, TextAt textAt) {
+template <typename Same>
+void PositionFiller::StoreWaiting(size_t count, Same same) {
   for (size_t i = 0; i < count; ++i) {
     uint32_t position = waitingPosition[i];
     // The text is read only for a stored position whose tag matches, which is rare.
-    auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };
+    auto sameText = [&](uint32_t at) { return same(at, position); };
     if (!table->Insert(waitingHash[i], position, sameText)) complete = false;
   }
   waiting = 0;

@@ -325,12 +325,22 @@ void LookupIndex::FinishDocument() {
   if (!pairsKept) BuildPairs();
 }
 
-uint32_t LookupIndex::PairInGroups(const std::string& name, const std::string& key,
-                                   bool* absent) const {
-  return pairs.CandidateInGroups(PairHash(name, key), absent);
+int LookupIndex::PairInGroups(const std::string& name, const std::string& key, uint32_t* pair) {
+  uint32_t nameHash = PositionTable::Hash(name);
+  bool absent;
+  *pair = pairs.CandidateInGroups(PositionTable::Hash(key, nameHash), &absent);
+  if (*pair != PositionTable::kNoPosition) return Ok;
+  return absent ? MissingOf(name, nameHash) : kUnsettled;
 }
 
-int LookupIndex::MissingOf(const std::string& name) {
+// The names' table is built by the time the pairs' table is (IsFirstOfName), and is dropped
+// with it on any change but an append, so it answers alone here.
+int LookupIndex::MissingOf(const std::string& name, uint32_t nameHash) {
+  auto isName = [&](uint32_t at) { return SameText(sections[at]->name, name); };
+  uint32_t found;
+  if (namesIndexed && handedOut.empty()) {
+    return names.Find(nameHash, isName, &found) ? KeyNotFound : SectionNotFound;
+  }
   size_t position;
   return FindSection(name, &position) ? KeyNotFound : SectionNotFound;
 }

@@ -124,9 +124,12 @@ class LookupIndex {
   void DropPairs();
   void AppendPair(size_t position);
   void StartPairsOf(size_t position);
-  QUELVANE_NO_INLINE uint32_t PairInGroups(const std::string& name, const std::string& key,
-                                           bool* absent) const;
-  QUELVANE_NO_INLINE int MissingOf(const std::string& name);
+  // The pairs' table's search past the first group: Ok with the candidate, a miss's code, or
+  // kUnsettled. Out of line, hashing again.
+  QUELVANE_NO_INLINE int PairInGroups(const std::string& name, const std::string& key,
+                                      uint32_t* pair);
+  // SectionNotFound or KeyNotFound for a pair that the pairs' table does not hold.
+  int MissingOf(const std::string& name, uint32_t nameHash);
   // A list's keys as the position tables read them.
   static auto KeysOf(const std::vector<IniItem>& items) {
     return [&items](uint32_t at) -> std::string_view { return items[at].key; };
@@ -171,7 +174,9 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
   if (!pairsKept && lookupsBeforePairs == 0) BuildPairs();
   if (pairsKept) {
     uint32_t found;
-    if (!pairs.Find(PairHash(name, key), IsPair(name, key), &found)) return MissingOf(name);
+    uint32_t nameHash = PositionTable::Hash(name);
+    if (!pairs.Find(PositionTable::Hash(key, nameHash), IsPair(name, key), &found))
+      return MissingOf(name, nameHash);
     *item = &EntryAt(found);
     return Ok;
   }
@@ -214,9 +219,8 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
   if (pairsKept) {
     uint32_t pair = pairs.FirstCandidate(PairHash(name, key));
     if (pair == PositionTable::kNoPosition) {
-      bool absent;
-      pair = PairInGroups(name, key, &absent);
-      if (pair == PositionTable::kNoPosition) return absent ? MissingOf(name) : kUnsettled;
+      int status = PairInGroups(name, key, &pair);
+      if (status != Ok) return status;
     }
     const IniSection& section = *states[pair >> entryBits].section;
     const IniItem& entry = section.items[pair & entryMask];
@@ -224,10 +228,11 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
     *item = &entry;
     return Ok;
   }
-  if (lookupsBeforePairs == 0) return kUnsettled;
-  --lookupsBeforePairs;
   size_t position;
   if (namesIndexed && handedOut.empty()) {
+    // Only a list long enough for the names' table has a pairs' table; these lookups pay for it.
+    if (lookupsBeforePairs == 0) return kUnsettled;
+    --lookupsBeforePairs;
     uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
     if (candidate == PositionTable::kNoPosition) {
       bool absent;

@@ -260,8 +260,20 @@ bool LookupIndex::StartPairs(PositionFiller* pairFiller, size_t sectionCount, si
   return true;
 }
 
-// Paid for by the lookups answered without the table since it was dropped, as many as the
-// document's entries, or by a load; with a section handed out it waits as long again.
+// Paid for by the lookups answered without the table since it was dropped, once they are as
+// many as the document's entries; with a section handed out it waits as long again.
+void LookupIndex::BuildPairsIfPaidFor() {
+  size_t entries = EntryCount();
+  if (entries > lookupsWithoutPairs) {  // the document grew meanwhile
+    lookupsBeforePairs = entries - lookupsWithoutPairs;
+    lookupsWithoutPairs = entries;
+    return;
+  }
+  BuildPairs();
+}
+
+// The whole table from the list, unless the positions' bits leave too few for the tags or a
+// section is handed out.
 void LookupIndex::BuildPairs() {
   DropPairs();
   PositionFiller pairFiller;
@@ -279,7 +291,7 @@ void LookupIndex::DropPairs() {
   }
   pairsKept = pairsFilling = false;
   pairs.Clear();
-  lookupsBeforePairs = std::max(EntryCount(), kMinIndexedItems);
+  lookupsBeforePairs = lookupsWithoutPairs = std::max(EntryCount(), kMinIndexedItems);
 }
 
 // The first position of a key is kept; a table without room, or a section or entry place

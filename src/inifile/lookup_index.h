@@ -121,6 +121,7 @@ class LookupIndex {
   size_t EntryCount() const;
   bool StartPairs(PositionFiller* pairFiller, size_t sectionCount, size_t entries, size_t largest);
   void BuildPairs();
+  void BuildPairsIfPaidFor();
   void DropPairs();
   void AppendPair(size_t position);
   void StartPairsOf(size_t position);
@@ -153,7 +154,10 @@ class LookupIndex {
   bool pairsKept = false;
   bool pairsFilling = false;
   uint32_t fillingSeed = 0;
-  size_t lookupsBeforePairs = 0;  // while the pairs' table is not kept
+  // While the pairs' table is not kept: the lookups to answer without it before it is built
+  // again, and how many those are since it was dropped.
+  size_t lookupsBeforePairs = kMinIndexedItems;
+  size_t lookupsWithoutPairs = kMinIndexedItems;
 };
 
 inline bool LookupIndex::ScanSections(const std::string& name, size_t* position) const {
@@ -171,7 +175,7 @@ inline bool LookupIndex::ScanSections(const std::string& name, size_t* position)
 // goes the general way, out of line.
 QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const std::string& key,
                                                   const IniItem** item) {
-  if (!pairsKept && lookupsBeforePairs == 0) BuildPairs();
+  if (!pairsKept && lookupsBeforePairs == 0) BuildPairsIfPaidFor();
   if (pairsKept) {
     uint32_t found;
     uint32_t nameHash = PositionTable::Hash(name);

@@ -251,10 +251,11 @@ bool LookupIndex::StartPairs(PositionFiller* pairFiller, size_t sectionCount, si
     state.paired = IsFirstOfName(at);
     if (!state.paired) continue;
     const IniSection& section = *sections[at];
-    uint32_t seed = PositionTable::Hash(section.name);
+    uint64_t seed = PositionTable::PairSeed(section.name);
     for (size_t entry = 0; entry < section.items.size(); ++entry) {
       uint32_t pair = static_cast<uint32_t>(at << entryBits | entry);
-      pairFiller->AddHashed(pair, PositionTable::Hash(section.items[entry].key, seed), SamePairs());
+      pairFiller->AddHashed(pair, PositionTable::PairHash(seed, section.items[entry].key),
+                            SamePairs());
     }
   }
   return true;
@@ -324,7 +325,7 @@ void LookupIndex::StartPairsOf(size_t position) {
     return;
   }
   filling = position;
-  fillingSeed = PositionTable::Hash(sections[position]->name);
+  fillingSeed = PositionTable::PairSeed(sections[position]->name);
 }
 
 // The finished filling is kept unless some pair found no room, when it is built again whole.
@@ -338,20 +339,19 @@ void LookupIndex::FinishDocument() {
 }
 
 int LookupIndex::PairInGroups(const std::string& name, const std::string& key, uint32_t* pair) {
-  uint32_t nameHash = PositionTable::Hash(name);
   bool absent;
-  *pair = pairs.CandidateInGroups(PositionTable::Hash(key, nameHash), &absent);
+  *pair = pairs.CandidateInGroups(PairHash(name, key), &absent);
   if (*pair != PositionTable::kNoPosition) return Ok;
-  return absent ? MissingOf(name, nameHash) : kUnsettled;
+  return absent ? MissingOf(name) : kUnsettled;
 }
 
 // The names' table is built by the time the pairs' table is (IsFirstOfName), and is dropped
 // with it on any change but an append, so it answers alone here.
-int LookupIndex::MissingOf(const std::string& name, uint32_t nameHash) {
+int LookupIndex::MissingOf(const std::string& name) {
   auto isName = [&](uint32_t at) { return SameText(sections[at]->name, name); };
   uint32_t found;
   if (namesIndexed && handedOut.empty()) {
-    return names.Find(nameHash, isName, &found) ? KeyNotFound : SectionNotFound;
+    return names.Find(PositionTable::Hash(name), isName, &found) ? KeyNotFound : SectionNotFound;
   }
   size_t position;
   return FindSection(name, &position) ? KeyNotFound : SectionNotFound;

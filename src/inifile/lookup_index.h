@@ -99,7 +99,7 @@ class LookupIndex {
   // The pairs' table's positions: the section's place above `entryBits` bits, the entry's in them.
   static constexpr unsigned kMinPairTagBits = 6;  // fewer, and tags would tell too little
   static uint32_t PairHash(const std::string& name, const std::string& key) {
-    return PositionTable::Hash(key, PositionTable::Hash(name));
+    return PositionTable::PairHash(PositionTable::PairSeed(name), key);
   }
   const IniItem& EntryAt(uint32_t pair) const {
     return states[pair >> entryBits].section->items[pair & entryMask];
@@ -130,7 +130,7 @@ class LookupIndex {
   QUELVANE_NO_INLINE int PairInGroups(const std::string& name, const std::string& key,
                                       uint32_t* pair);
   // SectionNotFound or KeyNotFound for a pair that the pairs' table does not hold.
-  int MissingOf(const std::string& name, uint32_t nameHash);
+  int MissingOf(const std::string& name);
   // A list's keys as the position tables read them.
   static auto KeysOf(const std::vector<IniItem>& items) {
     return [&items](uint32_t at) -> std::string_view { return items[at].key; };
@@ -147,13 +147,13 @@ class LookupIndex {
   size_t filling = 0;  // the section the filler works on
   size_t handedOutCount = 0;
   // The pairs' table and its positions' layout, kept while `pairsKept`, filled by the reader
-  // while `pairsFilling` (`fillingSeed` the hash of the name of the section filled).
+  // while `pairsFilling` (`fillingSeed` the pair seed of the name of the section filled).
   PositionTable pairs;
   unsigned entryBits = 0;
   uint32_t entryMask = 0;
   bool pairsKept = false;
   bool pairsFilling = false;
-  uint32_t fillingSeed = 0;
+  uint64_t fillingSeed = 0;
   // While the pairs' table is not kept: the lookups to answer without it before it is built
   // again, and how many those are since it was dropped.
   size_t lookupsBeforePairs = kMinIndexedItems;
@@ -178,9 +178,7 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
   if (!pairsKept && lookupsBeforePairs == 0) BuildPairsIfPaidFor();
   if (pairsKept) {
     uint32_t found;
-    uint32_t nameHash = PositionTable::Hash(name);
-    if (!pairs.Find(PositionTable::Hash(key, nameHash), IsPair(name, key), &found))
-      return MissingOf(name, nameHash);
+    if (!pairs.Find(PairHash(name, key), IsPair(name, key), &found)) return MissingOf(name);
     *item = &EntryAt(found);
     return Ok;
   }
@@ -277,7 +275,7 @@ QUELVANE_ALWAYS_INLINE void LookupIndex::ItemAppended(size_t position) {
     filler.Add(last, items[last].key, KeysOf(items));
   } else if (items.size() - 1 <= entryMask) {
     uint32_t pair = static_cast<uint32_t>(position << entryBits) | last;
-    filler.AddHashed(pair, PositionTable::Hash(items[last].key, fillingSeed), SamePairs());
+    filler.AddHashed(pair, PositionTable::PairHash(fillingSeed, items[last].key), SamePairs());
   } else {
     DropPairs();  // more entries than the counts told: the pairs' table is built afterwards
   }

@@ -38,10 +38,11 @@ class PositionTable {
  public:
   static constexpr size_t kMaxPositions = UINT32_MAX - 1;
 
-  static uint32_t Hash(std::string_view text) { return Hash(text, 0); }
-  // A hash of `text` that depends on `seed` too: of two texts, the second hashed with the
-  // first's hash as its seed.
-  static uint32_t Hash(std::string_view text, uint32_t seed);
+  static uint32_t Hash(std::string_view text);
+  // A hash of two texts for a table of pairs: PairHash(PairSeed(first), second), the first's
+  // bytes mixed once (the part that pairs of one first text share), then the second's.
+  static uint64_t PairSeed(std::string_view first);
+  static uint32_t PairHash(uint64_t seed, std::string_view second);
   // How many bits it takes to write `value`.
   static unsigned BitsFor(uint64_t value);
 
@@ -56,9 +57,13 @@ class PositionTable {
   // Of the probed slots and the empty ones after them.
   size_t SlotBytes() const { return slots.size() * sizeof(uint32_t); }
 
-  // Asks the processor to fetch the slot where a search for `hash` starts.
+  // Asks the processor to fetch the slot where a search for `hash` starts. On x86 as an
+  // instruction of its own: g++ 12 drops the builtin's where two fillers' code meets in one
+  // caller (the reader's append, filling either kind of table).
   void Prefetch(uint32_t hash) const {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    asm volatile("prefetcht0 %0" : : "m"(slots.data()[SlotOf(hash)]));
+#elif defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(slots.data() + SlotOf(hash));  // harmless on an empty table
 #else
     (void)hash;
@@ -164,22 +169,19 @@ inline constexpr uint64_t kSeed0 = 0xA0761D6478BD642FULL;
 inline constexpr uint64_t kSeed1 = 0xE7037ED1A0B428DBULL;
 inline constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
 
-}  // namespace hash_detail
-
-// Keys and names are short: up to 16 bytes take two loads (overlapping when shorter) and
-// one multiplication; byte order does not matter for a hash used only within one process.
-// The seed goes to the high half of the first round's multiplier, away from the length.
-inline uint32_t PositionTable::Hash(std::string_view text, uint32_t textSeed) {
+// The hash's first round: the text's bytes into 64 bits. Keys and names are short: up to 16
+// bytes take two loads (overlapping when shorter) and one multiplication; byte order does not
+// matter for a hash used only within one process.
+inline uint64_t Mix(std::string_view text, uint64_t seed) {
   const char* bytes = text.data();
   size_t size = text.size();
   uint64_t a, b;
-  uint64_t seed = hash_detail::kSeed0 ^ size ^ static_cast<uint64_t>(textSeed) << 32;
   if (size >= 8 && size <= 16) {
-    a = hash_detail::Load8(bytes);
-    b = hash_detail::Load8(bytes + size - 8);
+    a = Load8(bytes);
+    b = Load8(bytes + size - 8);
   } else if (size >= 4 && size < 8) {
-    a = hash_detail::Load4(bytes);
-    b = hash_detail::Load4(bytes + size - 4);
+    a = Load4(bytes);
+    b = Load4(bytes + size - 4);
   } else if (size > 0 && size < 4) {
     a = static_cast<uint64_t>(static_cast<unsigned char>(bytes[0])) << 16 |
         static_cast<uint64_t>(static_cast<unsigned char>(bytes[size / 2])) << 8 |
@@ -189,16 +191,33 @@ inline uint32_t PositionTable::Hash(std::string_view text, uint32_t textSeed) {
     a = b = 0;
   } else {
     size_t at = 0;
-    for (; at + 16 < size; at += 16) {
-      seed = hash_detail::MultiplyFold(hash_detail::Load8(bytes + at) ^ hash_detail::kSeed1,
-                                       hash_detail::Load8(bytes + at + 8) ^ seed);
-    }
-    a = hash_detail::Load8(bytes + size - 16);
-    b = hash_detail::Load8(bytes + size - 8);
+    for (; at + 16 < size; at += 16)
+      seed = MultiplyFold(Load8(bytes + at) ^ kSeed1, Load8(bytes + at + 8) ^ seed);
+    a = Load8(bytes + size - 16);
+    b = Load8(bytes + size - 8);
   }
-  uint64_t hash = hash_detail::MultiplyFold(a ^ hash_detail::kSeed1, b ^ seed);
-  hash = hash_detail::MultiplyFold(hash ^ hash_detail::kSeed2, size ^ hash_detail::kSeed1);
+  return MultiplyFold(a ^ kSeed1, b ^ seed);
+}
+
+// The second round, with the length again, folded to 32 bits.
+inline uint32_t Finish(uint64_t mixed, size_t size) {
+  uint64_t hash = MultiplyFold(mixed ^ kSeed2, size ^ kSeed1);
   return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace hash_detail
+
+inline uint32_t PositionTable::Hash(std::string_view text) {
+  return hash_detail::Finish(hash_detail::Mix(text, hash_detail::kSeed0 ^ text.size()),
+                             text.size());
+}
+
+inline uint64_t PositionTable::PairSeed(std::string_view first) {
+  return hash_detail::Mix(first, hash_detail::kSeed0 ^ first.size());
+}
+
+inline uint32_t PositionTable::PairHash(uint64_t seed, std::string_view second) {
+  return hash_detail::Finish(hash_detail::Mix(second, seed ^ second.size()), second.size());
 }
 
 // The common search is settled in the group of eight slots from its start, read at once:
@@ -337,7 +356,7 @@ class PositionFiller {
   bool Filling() const { return table != nullptr; }
   // The text at `position` of the list; `textAt(p)` gives the list's text at position p.
   template <typename TextAt>
-  void Add(uint32_t position, std::string_view text, TextAt textAt) {
+  QUELVANE_ALWAYS_INLINE void Add(uint32_t position, std::string_view text, TextAt textAt) {
     AddHashed(position, PositionTable::Hash(text), SameTexts(textAt));
   }
   // Stores the texts still waiting and stops. False when some position found no room.

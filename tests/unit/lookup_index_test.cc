@@ -439,16 +439,19 @@ TEST(LookupIndex, AnswersFromTheUnnamedSectionCreatedAheadOfTheOthers) {
   }
 }
 
-// Two section names of the same hash give each key of theirs the same slot and tag in the
-// table of (name, key) pairs: every pair still answers with its own section's entry, in a
-// document loaded, and in one built by SetValue and looked up until that table is built.
-TEST(LookupIndex, TellsApartSectionsWhoseNamesHashAlike) {
+// Two sections whose names give one key the same hash in the table of (name, key) pairs, so
+// the same slot and tag: each pair still answers with its own section's entry, in a document
+// loaded, and in one built by SetValue and looked up until that table is built.
+TEST(LookupIndex, TellsApartPairsOfTheSameHash) {
+  using inifile::PositionTable;
+  const std::string shared = "k7";
   std::unordered_map<uint32_t, std::string> seen;
   std::string first, second;
   for (int i = 0; second.empty(); ++i) {
-    ASSERT_LT(i, 1 << 22) << "no two names of the same hash";
+    ASSERT_LT(i, 1 << 22) << "no two pairs of the same hash";
     std::string name = "n" + std::to_string(i);
-    auto [it, fresh] = seen.emplace(inifile::PositionTable::Hash(name), name);
+    auto [it, fresh] =
+        seen.emplace(PositionTable::PairHash(PositionTable::PairSeed(name), shared), name);
     if (!fresh) std::tie(first, second) = std::make_pair(it->second, name);
   }
   // The two share their keys, in other orders, and have one each of their own; twelve more
@@ -491,7 +494,7 @@ TEST(LookupIndex, TellsApartSectionsWhoseNamesHashAlike) {
     for (const Section* section : {&sections[3], &sections.back()}) {
       std::vector<std::string> keys = section->keys;
       keys.push_back("added");
-      for (const char* key : {"k7", "k29", "added", "only-first", "only-second"}) {
+      for (const char* key : {shared.c_str(), "k29", "added", "only-first", "only-second"}) {
         SCOPED_TRACE(section->name + "/" + key);
         bool has = std::find(keys.begin(), keys.end(), key) != keys.end();
         value = "<untouched>";

@@ -23,7 +23,7 @@ int LookupFailure(int status, const std::string& section, const std::string& key
 // common one calls nothing before the value's copy.
 QUELVANE_NO_INLINE int FindValue(const SectionList& list, const std::string& section,
                                  const std::string& key, std::string* value, std::string* errMsg) {
-  const IniItem* item = nullptr;  // set on Ok; the compiler cannot see that
+  const IniItem* item;
   int status = list.FindEntry(section, key, &item);
   if (status != Ok) return LookupFailure(status, section, key, errMsg);
   *value = item->value;
@@ -102,7 +102,7 @@ int IniFile::LocateComment(const std::string& section, const std::string& key, C
 // caller to the index, the most frequent lookup's whole chain.
 int IniFile::GetStringValue(const std::string& section, const std::string& key,
                             std::string* value) {
-  const IniItem* item = nullptr;  // set on Ok; the compiler cannot see that
+  const IniItem* item;
   int status = sections->FindEntryAtOnce(section, key, &item);
   if (status == SectionList::kUnsettled) return FindValue(*sections, section, key, value, &errMsg);
   if (status != Ok) return LookupFailure(status, section, key, &errMsg);

@@ -22,12 +22,6 @@ using SectionVector = std::vector<std::unique_ptr<IniSection>>;
 // out for changing describe them exactly. A section handed out may be changed by its holder in any
 // way: its entries are scanned and its name is compared on every lookup, until it leaves the
 // list (a removal, a Clear or a Load).
-//
-// The common lookup asks one table of both texts, the pairs' table: for each section that is
-// the first of its name, the first position of each of its keys. It follows the appends to
-// those sections; any other change (an insertion not at the end, an erase, a hand-out) drops
-// it, the names' and keys' tables answer, and it is built again once as many lookups as the
-// document has entries have been answered without it, or by the next load.
 class LookupIndex {
  public:
   // Lists shorter than these are scanned; a table does not pay for itself there.
@@ -48,12 +42,10 @@ class LookupIndex {
   // SectionNotFound or KeyNotFound. FindSection and FindItem in one pass, inline where both
   // tables answer: the getters' path.
   int FindEntry(const std::string& name, const std::string& key, const IniItem** item);
-  // FindEntry's answer where the first candidate of the pairs' table settles it (or, while
-  // that table is not kept, both the names' and the keys' tables' first candidates), which is
-  // the common lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is
-  // called on the way but a table's search past its first group of slots (a text further on,
-  // or a miss).
-  int FindEntryAtOnce(const std::string& name, const std::string& key, const IniItem** item);
+  // FindEntry's answer where both tables' first candidates settle it, which is the common
+  // lookup's whole path; kUnsettled where FindEntry must be asked. Nothing is called on the
+  // way but a table's search past its first group of slots (a text further on, or a miss).
+  int FindEntryAtOnce(const std::string& name, const std::string& key, const IniItem** item) const;
   static constexpr int kUnsettled = -1;
   // The section at `position` has been handed out for changing.
   void HandOut(size_t position);
@@ -65,16 +57,11 @@ class LookupIndex {
   void ItemAppended(size_t position);
   void ItemErased(size_t position);
 
-  // The reader's side: StartDocument when the counts are known beforehand, about `entries`
-  // entries coming in `sectionCount` sections of at most `largest`, whose pairs are then
-  // indexed as they come; `expected` entries are about to be appended to the section at
-  // `position`, the list's last, and their keys (or pairs) are indexed as they come
-  // (ItemAppended); FinishLoading ends a section, FinishDocument the whole load. A count that
-  // falls short costs a rebuild, nothing else.
-  void StartDocument(size_t sectionCount, size_t entries, size_t largest);
+  // The reader's side: `expected` entries are about to be appended to the section at
+  // `position`, the list's last; their keys are indexed as they come (ItemAppended) and
+  // FinishLoading ends that. A count that falls short costs a rebuild, nothing else.
   void StartLoading(size_t position, size_t expected);
   void FinishLoading();
-  void FinishDocument();
 
   // A lookup reads its section's state on one cache line: the table and the section itself,
   // without the list's slot on the way.
@@ -84,7 +71,6 @@ class LookupIndex {
     const IniSection* section;  // the list's section at the state's place
     bool indexed = false;
     bool handedOut = false;
-    bool paired = false;  // its entries are in the pairs' table (kept or being filled)
   };
   static_assert(sizeof(void*) != 8 || sizeof(SectionState) == 64, "a state a cache line");
 
@@ -95,42 +81,6 @@ class LookupIndex {
   void IndexKeys(size_t position, size_t room);
   void AppendKey(size_t position, SectionState* state);
   void ItemAppendedElsewhere(size_t position);
-
-  // The pairs' table's positions: the section's place above `entryBits` bits, the entry's in them.
-  static constexpr unsigned kMinPairTagBits = 6;  // fewer, and tags would tell too little
-  static uint32_t PairHash(const std::string& name, const std::string& key) {
-    return PositionTable::PairHash(PositionTable::PairSeed(name), key);
-  }
-  const IniItem& EntryAt(uint32_t pair) const {
-    return states[pair >> entryBits].section->items[pair & entryMask];
-  }
-  // Pairs stored for the same section are told apart by their keys: a section's name is
-  // in the table once.
-  auto SamePairs() const {
-    return [this](uint32_t p, uint32_t q) {
-      return p >> entryBits == q >> entryBits && SameText(EntryAt(p).key, EntryAt(q).key);
-    };
-  }
-  auto IsPair(const std::string& name, const std::string& key) const {
-    return [this, &name, &key](uint32_t at) {
-      const IniSection& section = *states[at >> entryBits].section;
-      return SameText(section.name, name) && SameText(section.items[at & entryMask].key, key);
-    };
-  }
-  bool IsFirstOfName(size_t position);
-  size_t EntryCount() const;
-  bool StartPairs(PositionFiller* pairFiller, size_t sectionCount, size_t entries, size_t largest);
-  void BuildPairs();
-  void BuildPairsIfPaidFor();
-  void DropPairs();
-  void AppendPair(size_t position);
-  void StartPairsOf(size_t position);
-  // The pairs' table's search past the first group: Ok with the candidate, a miss's code, or
-  // kUnsettled. Out of line, hashing again.
-  QUELVANE_NO_INLINE int PairInGroups(const std::string& name, const std::string& key,
-                                      uint32_t* pair);
-  // SectionNotFound or KeyNotFound for a pair that the pairs' table does not hold.
-  int MissingOf(const std::string& name);
   // A list's keys as the position tables read them.
   static auto KeysOf(const std::vector<IniItem>& items) {
     return [&items](uint32_t at) -> std::string_view { return items[at].key; };
@@ -145,19 +95,6 @@ class LookupIndex {
   bool namesIndexed = false;
   PositionFiller filler;
   size_t filling = 0;  // the section the filler works on
-  size_t handedOutCount = 0;
-  // The pairs' table and its positions' layout, kept while `pairsKept`, filled by the reader
-  // while `pairsFilling` (`fillingSeed` the pair seed of the name of the section filled).
-  PositionTable pairs;
-  unsigned entryBits = 0;
-  uint32_t entryMask = 0;
-  bool pairsKept = false;
-  bool pairsFilling = false;
-  uint64_t fillingSeed = 0;
-  // While the pairs' table is not kept: the lookups to answer without it before it is built
-  // again, and how many those are since it was dropped.
-  size_t lookupsBeforePairs = kMinIndexedItems;
-  size_t lookupsWithoutPairs = kMinIndexedItems;
 };
 
 inline bool LookupIndex::ScanSections(const std::string& name, size_t* position) const {
@@ -175,13 +112,6 @@ inline bool LookupIndex::ScanSections(const std::string& name, size_t* position)
 // goes the general way, out of line.
 QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const std::string& key,
                                                   const IniItem** item) {
-  if (!pairsKept && lookupsBeforePairs == 0) BuildPairsIfPaidFor();
-  if (pairsKept) {
-    uint32_t found;
-    if (!pairs.Find(PairHash(name, key), IsPair(name, key), &found)) return MissingOf(name);
-    *item = &EntryAt(found);
-    return Ok;
-  }
   size_t position;
   if (namesIndexed && handedOut.empty()) {
     auto isName = [&](uint32_t at) { return SameText(sections[at]->name, name); };
@@ -209,32 +139,15 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntry(const std::string& name, const
   return Ok;
 }
 
-// The pairs' table holds each pair once, with the first entry of the first section of the
-// name: a candidate that holds both texts is the first match. Else only sections not handed
-// out are in the names' table, a short list is scanned, and an indexed section's keys' table
-// describes it: a candidate that holds the text sought is the first match. Every table is
-// Reset before it is marked as kept (StartPairs, IndexNames, IndexKeys, StartLoading), as
-// FirstCandidate requires.
+// Only sections not handed out are in the names' table, a short list is scanned, and an
+// indexed section's keys' table describes it: a candidate that holds the text sought is the
+// first match. Both tables are Reset before they are marked as kept (IndexNames, IndexKeys,
+// StartLoading), as FirstCandidate requires.
 QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
                                                         const std::string& key,
-                                                        const IniItem** item) {
-  if (pairsKept) {
-    uint32_t pair = pairs.FirstCandidate(PairHash(name, key));
-    if (pair == PositionTable::kNoPosition) {
-      int status = PairInGroups(name, key, &pair);
-      if (status != Ok) return status;
-    }
-    const IniSection& section = *states[pair >> entryBits].section;
-    const IniItem& entry = section.items[pair & entryMask];
-    if (!SameText(section.name, name) || !SameText(entry.key, key)) return kUnsettled;
-    *item = &entry;
-    return Ok;
-  }
+                                                        const IniItem** item) const {
   size_t position;
   if (namesIndexed && handedOut.empty()) {
-    // Only a list long enough for the names' table has a pairs' table; these lookups pay for it.
-    if (lookupsBeforePairs == 0) return kUnsettled;
-    --lookupsBeforePairs;
     uint32_t candidate = names.FirstCandidate(PositionTable::Hash(name));
     if (candidate == PositionTable::kNoPosition) {
       bool absent;
@@ -264,21 +177,14 @@ QUELVANE_ALWAYS_INLINE int LookupIndex::FindEntryAtOnce(const std::string& name,
 
 // Inline, since the reader calls it for every entry it appends: the section being filled
 // hands the new key to the filler while the entry's bytes are in the cache.
-QUELVANE_ALWAYS_INLINE void LookupIndex::ItemAppended(size_t position) {
+inline void LookupIndex::ItemAppended(size_t position) {
   if (position != filling || !filler.Filling()) {
     ItemAppendedElsewhere(position);
     return;
   }
   const std::vector<IniItem>& items = sections[position]->items;
   uint32_t last = static_cast<uint32_t>(items.size() - 1);
-  if (!pairsFilling) {
-    filler.Add(last, items[last].key, KeysOf(items));
-  } else if (items.size() - 1 <= entryMask) {
-    uint32_t pair = static_cast<uint32_t>(position << entryBits) | last;
-    filler.AddHashed(pair, PositionTable::PairHash(fillingSeed, items[last].key), SamePairs());
-  } else {
-    DropPairs();  // more entries than the counts told: the pairs' table is built afterwards
-  }
+  filler.Add(last, items[last].key, KeysOf(items));
 }
 
 }  // namespace inifile

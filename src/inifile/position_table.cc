@@ -8,12 +8,16 @@
 #include "inifile/prefault.h"
 
 namespace inifile {
+namespace {
 
-unsigned PositionTable::BitsFor(uint64_t value) {
+// How many bits it takes to write `value`.
+unsigned BitsFor(uint64_t value) {
   unsigned bits = 0;
   while (bits < 64 && value >> bits != 0) ++bits;
   return bits;
 }
+
+}  // namespace
 
 void PositionTable::Clear() {
   std::vector<uint32_t>().swap(slots);
@@ -24,9 +28,8 @@ void PositionTable::Clear() {
   positionMask = 0;
 }
 
-// A load of at most three quarters. Positions 0 .. positions - 1 are stored as 1 .. positions.
-void PositionTable::Reset(size_t wanted, size_t positions) {
-  positions = std::min<size_t>(std::max<size_t>(positions, 4), kMaxPositions);
+// A load of at most three quarters. Positions 0 .. wanted - 1 are stored as 1 .. wanted.
+void PositionTable::Reset(size_t wanted) {
   wanted = std::min<size_t>(std::max<size_t>(wanted, 4), kMaxPositions);
   probed = wanted + wanted / 3 + 1;
   size_t size = probed + kGroup - 1;
@@ -38,16 +41,13 @@ void PositionTable::Reset(size_t wanted, size_t positions) {
   slots.assign(size, 0);
   maxCount = static_cast<uint32_t>(wanted);
   count = 0;
-  positionBits = BitsFor(positions);
+  positionBits = BitsFor(wanted);
   positionMask = static_cast<uint32_t>((uint64_t{1} << positionBits) - 1);
 }
 
 // A table keeps empty slots, so some group shows one: the groups end.
 uint32_t PositionTable::CandidateInGroups(std::string_view text, bool* absent) const {
-  return CandidateInGroups(Hash(text), absent);
-}
-
-uint32_t PositionTable::CandidateInGroups(uint32_t hash, bool* absent) const {
+  uint32_t hash = Hash(text);
   uint32_t tag = TagBits(hash);
   for (size_t at = SlotOf(hash);; at = After(at)) {
     const uint32_t* group = slots.data() + at;

@@ -39,31 +39,18 @@ class PositionTable {
   static constexpr size_t kMaxPositions = UINT32_MAX - 1;
 
   static uint32_t Hash(std::string_view text);
-  // A hash of two texts for a table of pairs: PairHash(PairSeed(first), second), the first's
-  // bytes mixed once (the part that pairs of one first text share), then the second's.
-  static uint64_t PairSeed(std::string_view first);
-  static uint32_t PairHash(uint64_t seed, std::string_view second);
-  // How many bits it takes to write `value`.
-  static unsigned BitsFor(uint64_t value);
 
   // Empties the table and gives its memory back.
   void Clear();
   // Empties the table and makes room for `count` positions, each below `count`.
-  void Reset(size_t count) { Reset(count, count); }
-  // Empties the table and makes room for `count` positions, each below `positions`; the slots'
-  // bits above those that `positions` takes hold the tags.
-  void Reset(size_t count, size_t positions);
+  void Reset(size_t count);
   size_t Count() const { return count; }
   // Of the probed slots and the empty ones after them.
   size_t SlotBytes() const { return slots.size() * sizeof(uint32_t); }
 
-  // Asks the processor to fetch the slot where a search for `hash` starts. On x86 as an
-  // instruction of its own: g++ 12 drops the builtin's where two fillers' code meets in one
-  // caller (the reader's append, filling either kind of table).
+  // Asks the processor to fetch the slot where a search for `hash` starts.
   void Prefetch(uint32_t hash) const {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    asm volatile("prefetcht0 %0" : : "m"(slots.data()[SlotOf(hash)]));
-#elif defined(__GNUC__) || defined(__clang__)
+#if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(slots.data() + SlotOf(hash));  // harmless on an empty table
 #else
     (void)hash;
@@ -85,8 +72,6 @@ class PositionTable {
   // none of them up to the first empty one shows its tag. Required as for FirstCandidate. Out
   // of line, hashing again, so that a search settled in the first group keeps no hash for it.
   uint32_t CandidateInGroups(std::string_view text, bool* absent) const;
-  // The same search for `hash`, for the owner's own out-of-line search of a combined hash.
-  uint32_t CandidateInGroups(uint32_t hash, bool* absent) const;
   static constexpr uint32_t kNoPosition = UINT32_MAX;
 
   // Stores `position` under `hash` unless `isMatch` accepts a position already stored there,
@@ -169,19 +154,21 @@ inline constexpr uint64_t kSeed0 = 0xA0761D6478BD642FULL;
 inline constexpr uint64_t kSeed1 = 0xE7037ED1A0B428DBULL;
 inline constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
 
-// The hash's first round: the text's bytes into 64 bits. Keys and names are short: up to 16
-// bytes take two loads (overlapping when shorter) and one multiplication; byte order does not
-// matter for a hash used only within one process.
-inline uint64_t Mix(std::string_view text, uint64_t seed) {
+}  // namespace hash_detail
+
+// Keys and names are short: up to 16 bytes take two loads (overlapping when shorter) and
+// one multiplication; byte order does not matter for a hash used only within one process.
+inline uint32_t PositionTable::Hash(std::string_view text) {
   const char* bytes = text.data();
   size_t size = text.size();
   uint64_t a, b;
+  uint64_t seed = hash_detail::kSeed0 ^ size;
   if (size >= 8 && size <= 16) {
-    a = Load8(bytes);
-    b = Load8(bytes + size - 8);
+    a = hash_detail::Load8(bytes);
+    b = hash_detail::Load8(bytes + size - 8);
   } else if (size >= 4 && size < 8) {
-    a = Load4(bytes);
-    b = Load4(bytes + size - 4);
+    a = hash_detail::Load4(bytes);
+    b = hash_detail::Load4(bytes + size - 4);
   } else if (size > 0 && size < 4) {
     a = static_cast<uint64_t>(static_cast<unsigned char>(bytes[0])) << 16 |
         static_cast<uint64_t>(static_cast<unsigned char>(bytes[size / 2])) << 8 |
@@ -191,33 +178,16 @@ inline uint64_t Mix(std::string_view text, uint64_t seed) {
     a = b = 0;
   } else {
     size_t at = 0;
-    for (; at + 16 < size; at += 16)
-      seed = MultiplyFold(Load8(bytes + at) ^ kSeed1, Load8(bytes + at + 8) ^ seed);
-    a = Load8(bytes + size - 16);
-    b = Load8(bytes + size - 8);
+    for (; at + 16 < size; at += 16) {
+      seed = hash_detail::MultiplyFold(hash_detail::Load8(bytes + at) ^ hash_detail::kSeed1,
+                                       hash_detail::Load8(bytes + at + 8) ^ seed);
+    }
+    a = hash_detail::Load8(bytes + size - 16);
+    b = hash_detail::Load8(bytes + size - 8);
   }
-  return MultiplyFold(a ^ kSeed1, b ^ seed);
-}
-
-// The second round, with the length again, folded to 32 bits.
-inline uint32_t Finish(uint64_t mixed, size_t size) {
-  uint64_t hash = MultiplyFold(mixed ^ kSeed2, size ^ kSeed1);
+  uint64_t hash = hash_detail::MultiplyFold(a ^ hash_detail::kSeed1, b ^ seed);
+  hash = hash_detail::MultiplyFold(hash ^ hash_detail::kSeed2, size ^ hash_detail::kSeed1);
   return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
-
-}  // namespace hash_detail
-
-inline uint32_t PositionTable::Hash(std::string_view text) {
-  return hash_detail::Finish(hash_detail::Mix(text, hash_detail::kSeed0 ^ text.size()),
-                             text.size());
-}
-
-inline uint64_t PositionTable::PairSeed(std::string_view first) {
-  return hash_detail::Mix(first, hash_detail::kSeed0 ^ first.size());
-}
-
-inline uint32_t PositionTable::PairHash(uint64_t seed, std::string_view second) {
-  return hash_detail::Finish(hash_detail::Mix(second, seed ^ second.size()), second.size());
 }
 
 // The common search is settled in the group of eight slots from its start, read at once:
@@ -356,28 +326,14 @@ class PositionFiller {
   bool Filling() const { return table != nullptr; }
   // The text at `position` of the list; `textAt(p)` gives the list's text at position p.
   template <typename TextAt>
-  QUELVANE_ALWAYS_INLINE void Add(uint32_t position, std::string_view text, TextAt textAt) {
-    AddHashed(position, PositionTable::Hash(text), SameTexts(textAt));
-  }
+  void Add(uint32_t position, std::string_view text, TextAt textAt);
   // Stores the texts still waiting and stops. False when some position found no room.
   template <typename TextAt>
-  bool Finish(TextAt textAt) {
-    return FinishWith(SameTexts(textAt));
-  }
-  // The forms for a table whose hash the owner computes: `same(p, q)` tells whether the
-  // positions p and q hold the same text.
-  template <typename Same>
-  void AddHashed(uint32_t position, uint32_t hash, Same same);
-  template <typename Same>
-  bool FinishWith(Same same);
+  bool Finish(TextAt textAt);
 
  private:
   template <typename TextAt>
-  static auto SameTexts(TextAt textAt) {
-    return [textAt](uint32_t p, uint32_t q) { return SameText(textAt(p), textAt(q)); };
-  }
-  template <typename Same>
-  void StoreWaiting(size_t count, Same same);
+  void StoreWaiting(size_t count, TextAt textAt);
 
   PositionTable* table = nullptr;
   bool complete = true;
@@ -387,36 +343,36 @@ class PositionFiller {
   size_t waiting = 0;
 };
 
-// Inline, as the reader's appends call it for every entry.
-template <typename Same>
-QUELVANE_ALWAYS_INLINE void PositionFiller::AddHashed(uint32_t position, uint32_t hash, Same same) {
+template <typename TextAt>
+void PositionFiller::Add(uint32_t position, std::string_view text, TextAt textAt) {
+  uint32_t hash = PositionTable::Hash(text);
   if (!ahead) {
-    auto sameText = [&](uint32_t at) { return same(at, position); };
+    auto sameText = [&](uint32_t at) { return SameText(textAt(at), text); };
     if (!table->Insert(hash, position, sameText)) complete = false;
     return;
   }
   table->Prefetch(hash);
-  if (waiting == kAhead) StoreWaiting(kAhead, same);
+  if (waiting == kAhead) StoreWaiting(kAhead, textAt);
   waitingHash[waiting] = hash;
   waitingPosition[waiting] = position;
   ++waiting;
 }
 
-template <typename Same>
-bool PositionFiller::FinishWith(Same same) {
-  StoreWaiting(waiting, same);
+template <typename TextAt>
+bool PositionFiller::Finish(TextAt textAt) {
+  StoreWaiting(waiting, textAt);
   table = nullptr;
   return complete;
 }
 
 // Stores the waiting texts, all `count` of them: the callers pass the queue's length, as a
 // constant when it is full, which the compiler's loop can use.
-template <typename Same>
-void PositionFiller::StoreWaiting(size_t count, Same same) {
+template <typename TextAt>
+void PositionFiller::StoreWaiting(size_t count, TextAt textAt) {
   for (size_t i = 0; i < count; ++i) {
     uint32_t position = waitingPosition[i];
     // The text is read only for a stored position whose tag matches, which is rare.
-    auto sameText = [&](uint32_t at) { return same(at, position); };
+    auto sameText = [&](uint32_t at) { return SameText(textAt(at), textAt(position)); };
     if (!table->Insert(waitingHash[i], position, sameText)) complete = false;
   }
   waiting = 0;

@@ -273,13 +273,10 @@ int IniFile::Reader::ReadLines(std::FILE* file) {
     entryCounts = CountEntries(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return ReadFailure(doc->filePath, &doc->errMsg);
   }
-  if (!entryCounts.empty()) {
-    sections->StartDocument(entryCounts);
-    sections->StartLoading(0, entryCounts[0]);
-  }
+  if (!entryCounts.empty()) sections->StartLoading(0, entryCounts[0]);
   bool readFailed = false;
   int code = ForEachLine(file, block.get(), &readFailed, this);
-  sections->FinishDocument();
+  sections->FinishLoading();
   if (code == Ok && readFailed) return ReadFailure(doc->filePath, &doc->errMsg);
   return code;
 }

@@ -2,8 +2,6 @@
 // and the access to the texts that no lookup reads.
 #include "inifile/section_list.h"
 
-#include <algorithm>
-
 #include "inifile/prefault.h"
 
 namespace inifile {
@@ -49,15 +47,6 @@ void SectionList::EraseItem(size_t position, const IniItem* item) {
   std::vector<IniItem>& items = sections[position]->items;
   items.erase(items.begin() + (item - items.data()));
   index.ItemErased(position);
-}
-
-void SectionList::StartDocument(const std::vector<size_t>& entryCounts) {
-  size_t entries = 0, largest = 0;
-  for (size_t count : entryCounts) {
-    entries += count;
-    largest = std::max(largest, count);
-  }
-  index.StartDocument(entryCounts.size(), entries, largest);
 }
 
 void SectionList::StartLoading(size_t position, size_t expected) {

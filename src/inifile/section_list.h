@@ -93,15 +93,12 @@ class SectionList {
   // Removes `item`, an entry of the section at `position`.
   void EraseItem(size_t position, const IniItem* item);
 
-  // The reader's side: StartDocument with the entries that a first pass counted in each
-  // section, in list order, when it could count them; about `expected` entries are coming for
-  // the section at `position`, the list's last, through AppendItem; room for them is made
-  // (faulted in at once when large) and they are indexed as they come. FinishLoading ends a
-  // section, FinishDocument the load; a count that falls short costs a rebuild, nothing else.
-  void StartDocument(const std::vector<size_t>& entryCounts);
+  // The reader's side: about `expected` entries are coming for the section at `position`, the
+  // list's last, through AppendItem; room for them is made (faulted in at once when large) and
+  // their keys are indexed as they come. FinishLoading ends that; a count that falls short
+  // costs a rebuild, nothing else.
   void StartLoading(size_t position, size_t expected);
   void FinishLoading() { index.FinishLoading(); }
-  void FinishDocument() { index.FinishDocument(); }
 
  private:
   // First, at the owner's own address, which saves a step on every lookup; it keeps only

@@ -6,13 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "inifile/ini_file.h"
-#include "inifile/position_table.h"
 #include "test_files.h"
 
 namespace {
@@ -434,74 +431,6 @@ TEST(LookupIndex, AnswersFromTheUnnamedSectionCreatedAheadOfTheOthers) {
         std::string key = "k" + std::to_string(i);
         ASSERT_EQ(ini.GetStringValue(name, key, &value), inifile::Ok) << name << "/" << key;
         EXPECT_EQ(value, name + std::to_string(i)) << name << "/" << key;
-      }
-    }
-  }
-}
-
-// Two sections whose names give one key the same hash in the table of (name, key) pairs, so
-// the same slot and tag: each pair still answers with its own section's entry, in a document
-// loaded, and in one built by SetValue and looked up until that table is built.
-TEST(LookupIndex, TellsApartPairsOfTheSameHash) {
-  using inifile::PositionTable;
-  const std::string shared = "k7";
-  std::unordered_map<uint32_t, std::string> seen;
-  std::string first, second;
-  for (int i = 0; second.empty(); ++i) {
-    ASSERT_LT(i, 1 << 22) << "no two pairs of the same hash";
-    std::string name = "n" + std::to_string(i);
-    auto [it, fresh] =
-        seen.emplace(PositionTable::PairHash(PositionTable::PairSeed(name), shared), name);
-    if (!fresh) std::tie(first, second) = std::make_pair(it->second, name);
-  }
-  // The two share their keys, in other orders, and have one each of their own; twelve more
-  // sections make the list long enough for the pairs' table.
-  struct Section {
-    std::string name;
-    std::vector<std::string> keys;
-  };
-  std::vector<std::string> forwards, backwards;
-  for (int i = 0; i < 30; ++i) forwards.push_back("k" + std::to_string(i));
-  backwards.assign(forwards.rbegin(), forwards.rend());
-  forwards.push_back("only-first");
-  backwards.push_back("only-second");
-  std::vector<Section> sections;
-  for (int s = 0; s < 12; ++s) sections.push_back({"s" + std::to_string(s), {"k0", "k1"}});
-  sections.insert(sections.begin() + 3, {first, forwards});
-  sections.push_back({second, backwards});
-  auto valueOf = [](const std::string& name, const std::string& key) { return name + "/" + key; };
-  std::string text;
-  for (const Section& section : sections) {
-    text += "[" + section.name + "]\n";
-    for (const std::string& key : section.keys)
-      text += key + "=" + valueOf(section.name, key) + "\n";
-  }
-  TempDir dir;
-  for (bool loaded : {true, false}) {
-    SCOPED_TRACE(loaded ? "loaded" : "set");
-    IniFile ini;
-    if (loaded) {
-      ASSERT_EQ(LoadText(&ini, dir, text), inifile::Ok);
-    }
-    for (const Section& section : loaded ? std::vector<Section>() : sections) {
-      for (const std::string& key : section.keys)
-        ASSERT_EQ(ini.SetStringValue(section.name, key, valueOf(section.name, key)), inifile::Ok);
-    }
-    std::string value;
-    for (int i = 0; i < 1000; ++i) ini.GetStringValue("s0", "k0", &value);  // more than entries
-    for (const std::string& name : {first, second})  // appended to the table's sections
-      ASSERT_EQ(ini.SetStringValue(name, "added", valueOf(name, "added")), inifile::Ok);
-    for (const Section* section : {&sections[3], &sections.back()}) {
-      std::vector<std::string> keys = section->keys;
-      keys.push_back("added");
-      for (const char* key : {shared.c_str(), "k29", "added", "only-first", "only-second"}) {
-        SCOPED_TRACE(section->name + "/" + key);
-        bool has = std::find(keys.begin(), keys.end(), key) != keys.end();
-        value = "<untouched>";
-        EXPECT_EQ(ini.GetStringValue(section->name, key, &value),
-                  has ? inifile::Ok : inifile::KeyNotFound);
-        EXPECT_EQ(value, has ? valueOf(section->name, key) : "<untouched>");
-        EXPECT_EQ(ini.HasKey(section->name, key), has);
       }
     }
   }

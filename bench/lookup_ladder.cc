@@ -36,7 +36,10 @@ constexpr uint64_t kLookupSeed = 3;  // the micro-benchmarks' and the callgrind 
 // The ladder's variants. The filler ones are the model with that many independent additions a
 // lookup, which occupy the processor's window of instructions as a search's would but wait for
 // no data; "2-pairs-table" is steps 2 and 3 in one probe of a table keyed by both texts (section
-// name and key), which the library does not have; "3-section-call" is step 3 behind a call as
+// name and key), which the library does not have; "2-directory" is step 3 with the names'
+// table's probe replaced by one read of a directory at the name's hash, whose slot names the
+// only section whose name falls there (or tells that none or several do), the name compared
+// with the key at the end; "3-section-call" is step 3 behind a call as
 // GetStringValue's, to tell the call's share of what ours adds to step 3; "4-ours-unprepared" is
 // ours right after the load, nothing prepared (the harness's).
 const std::vector<std::string>& VariantNames() {
@@ -45,6 +48,7 @@ const std::vector<std::string>& VariantNames() {
     "1-key",
     "2-keys-table",
     "2-pairs-table",
+    "2-directory",
     "3-section",
     "3-section-call",
     "4-ours",
@@ -105,6 +109,8 @@ class Ladder {
   void IndexKeys(size_t position);
   void IndexNames();
   void IndexPairs();
+  void IndexDirectory();
+  const IniItem* FindThroughDirectory(const std::string& name, const std::string& key) const;
   static uint32_t PairHash(const std::string& name, const std::string& key);
   QUELVANE_NO_INLINE const IniItem* FindPairOneByOne(const std::string& name,
                                                      const std::string& key) const;
@@ -132,6 +138,11 @@ class Ladder {
   PositionTable pairs;
   unsigned pairItemBits = 0;
   bool pairsIndexed = false;
+  // At the name hash's high bits: position + 1 of the only section whose name falls there, 0
+  // for none, kShared for several; while `directoryShift` is not 32.
+  static constexpr uint32_t kShared = UINT32_MAX;
+  std::vector<uint32_t> directory;
+  unsigned directoryShift = 32;
   std::vector<size_t> sectionAt;        // lookup i's section
   std::vector<const IniItem*> entryAt;  // lookup i's entry
 };
@@ -149,6 +160,7 @@ bool Ladder::Prepare(const std::vector<uint32_t>& entries) {
   for (size_t at = 0; at < sections.size(); ++at) IndexKeys(at);
   IndexNames();
   IndexPairs();
+  IndexDirectory();
   for (size_t i = 0; i < lookups.size(); ++i) {
     auto found = positions.find(lookups[i].first);
     if (found == positions.end() || entries[i] >= sections[found->second]->items.size())
@@ -240,6 +252,43 @@ QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindPair(const std::string& name,
       const IniSection& section = *sections[at >> pairItemBits];
       const IniItem& item = section.items[at & ((1u << pairItemBits) - 1)];
       if (inifile::SameText(section.name, name) && inifile::SameText(item.key, key)) return &item;
+    }
+  }
+  return FindPairOneByOne(name, key);
+}
+
+// Sixteen slots or more a section: about one section in sixteen shares its slot and goes the
+// names' table's way.
+void Ladder::IndexDirectory() {
+  if (!namesIndexed) return;
+  unsigned bits = 0;
+  while ((size_t{1} << bits) < 16 * sections.size()) ++bits;
+  if (bits == 0 || bits > 31) return;
+  directory.assign(size_t{1} << bits, 0);
+  directoryShift = 32 - bits;
+  for (size_t at = 0; at < sections.size(); ++at) {
+    uint32_t& slot = directory[PositionTable::Hash(sections[at]->name) >> directoryShift];
+    slot = slot == 0 ? static_cast<uint32_t>(at + 1) : kShared;
+  }
+}
+
+// A slot that names one section answers for every name that falls there: that section's, or
+// none in the document.
+QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindThroughDirectory(const std::string& name,
+                                                                   const std::string& key) const {
+  if (directoryShift < 32) {
+    uint32_t slot = directory[PositionTable::Hash(name) >> directoryShift];
+    if (slot == 0) return nullptr;
+    if (slot != kShared) {
+      size_t position = slot - 1;
+      const KeptSection& state = kept[position];
+      const IniSection& section = *sections[position];
+      if (state.indexed) {
+        uint32_t at = state.keys.FirstCandidate(PositionTable::Hash(key));
+        if (at != PositionTable::kNoPosition && inifile::SameText(section.items[at].key, key) &&
+            inifile::SameText(section.name, name))
+          return &section.items[at];
+      }
     }
   }
   return FindPairOneByOne(name, key);
@@ -357,6 +406,14 @@ double Ladder::Run(const std::string& variant, uint64_t* checksum) {
     return TimePass(
         [&](size_t i, std::string* value) {
           const IniItem* item = FindPair(lookups[i].first, lookups[i].second);
+          if (item != nullptr) *value = item->value;
+        },
+        checksum);
+  }
+  if (variant == "2-directory") {
+    return TimePass(
+        [&](size_t i, std::string* value) {
+          const IniItem* item = FindThroughDirectory(lookups[i].first, lookups[i].second);
           if (item != nullptr) *value = item->value;
         },
         checksum);

@@ -39,7 +39,9 @@ constexpr uint64_t kLookupSeed = 3;  // the micro-benchmarks' and the callgrind 
 // name and key), which the library does not have; "2-directory" is step 3 with the names'
 // table's probe replaced by one read of a directory at the name's hash, whose slot names the
 // only section whose name falls there (or tells that none or several do), the name compared
-// with the key at the end; "3-section-call" is step 3 behind a call as
+// with the key at the end; "2-regions" is the pairs' table cut into regions, one for each slot of
+// such a directory, holding the pairs of the sections whose names fall there, so that each
+// section's pairs are filled within its region; "3-section-call" is step 3 behind a call as
 // GetStringValue's, to tell the call's share of what ours adds to step 3; "4-ours-unprepared" is
 // ours right after the load, nothing prepared (the harness's).
 const std::vector<std::string>& VariantNames() {
@@ -49,6 +51,7 @@ const std::vector<std::string>& VariantNames() {
     "2-keys-table",
     "2-pairs-table",
     "2-directory",
+    "2-regions",
     "3-section",
     "3-section-call",
     "4-ours",
@@ -110,6 +113,8 @@ class Ladder {
   void IndexNames();
   void IndexPairs();
   void IndexDirectory();
+  void IndexRegions();
+  const IniItem* FindInRegion(const std::string& name, const std::string& key) const;
   const IniItem* FindThroughDirectory(const std::string& name, const std::string& key) const;
   static uint32_t PairHash(const std::string& name, const std::string& key);
   QUELVANE_NO_INLINE const IniItem* FindPairOneByOne(const std::string& name,
@@ -143,6 +148,16 @@ class Ladder {
   static constexpr uint32_t kShared = UINT32_MAX;
   std::vector<uint32_t> directory;
   unsigned directoryShift = 32;
+  // The regions at the name hash's high bits, while `regionShift` is not 32: each a table of
+  // its sections' pairs at (the section's place among them << pairItemBits | entry).
+  struct Region {
+    PositionTable pairs;
+    static constexpr size_t kMaxSections = 4;
+    const IniSection* sections[kMaxSections] = {};
+    size_t sectionCount = 0;
+  };
+  std::vector<Region> regions;
+  unsigned regionShift = 32;
   std::vector<size_t> sectionAt;        // lookup i's section
   std::vector<const IniItem*> entryAt;  // lookup i's entry
 };
@@ -161,6 +176,7 @@ bool Ladder::Prepare(const std::vector<uint32_t>& entries) {
   IndexNames();
   IndexPairs();
   IndexDirectory();
+  IndexRegions();
   for (size_t i = 0; i < lookups.size(); ++i) {
     auto found = positions.find(lookups[i].first);
     if (found == positions.end() || entries[i] >= sections[found->second]->items.size())
@@ -294,6 +310,65 @@ QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindThroughDirectory(const std::st
   return FindPairOneByOne(name, key);
 }
 
+// As many regions as sections or more; a region of more than four sections has no table, and
+// its names go the names' table's way (about one section in fifty on wide).
+void Ladder::IndexRegions() {
+  if (!namesIndexed || !pairsIndexed) return;
+  unsigned bits = 0;
+  while ((size_t{1} << bits) < sections.size()) ++bits;
+  if (bits == 0 || bits > 31) return;
+  regions.resize(size_t{1} << bits);
+  regionShift = 32 - bits;
+  std::vector<uint32_t> regionOf(sections.size());
+  for (size_t at = 0; at < sections.size(); ++at) {
+    regionOf[at] = PositionTable::Hash(sections[at]->name) >> regionShift;
+    Region& region = regions[regionOf[at]];
+    if (region.sectionCount < Region::kMaxSections)
+      region.sections[region.sectionCount] = sections[at];
+    ++region.sectionCount;
+  }
+  for (Region& region : regions) {
+    if (region.sectionCount > 0 && region.sectionCount <= Region::kMaxSections)
+      region.pairs.Reset(region.sectionCount << pairItemBits);
+  }
+  for (size_t at = 0; at < sections.size(); ++at) {
+    Region& region = regions[regionOf[at]];
+    if (region.sectionCount > Region::kMaxSections) continue;
+    uint32_t local = 0;
+    while (region.sections[local] != sections[at]) ++local;
+    const IniSection& section = *sections[at];
+    for (size_t entry = 0; entry < section.items.size(); ++entry) {
+      const std::string& key = section.items[entry].key;
+      auto isPair = [&](uint32_t p) {
+        const IniSection& other = *region.sections[p >> pairItemBits];
+        return inifile::SameText(other.name, section.name) &&
+               inifile::SameText(other.items[p & ((1u << pairItemBits) - 1)].key, key);
+      };
+      region.pairs.Insert(PairHash(section.name, key),
+                          local << pairItemBits | static_cast<uint32_t>(entry), isPair);
+    }
+  }
+}
+
+// The region at the name's hash, its table probed with the pair's hash as the pairs' table is.
+QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindInRegion(const std::string& name,
+                                                           const std::string& key) const {
+  if (regionShift < 32) {
+    uint32_t nameHash = PositionTable::Hash(name);
+    const Region& region = regions[nameHash >> regionShift];
+    if (region.sectionCount - 1 < Region::kMaxSections) {
+      uint32_t hash = PositionTable::Hash(key) ^ (nameHash * 0x9E3779B1u);
+      uint32_t at = region.pairs.FirstCandidate(hash);
+      if (at != PositionTable::kNoPosition) {
+        const IniSection& section = *region.sections[at >> pairItemBits];
+        const IniItem& item = section.items[at & ((1u << pairItemBits) - 1)];
+        if (inifile::SameText(section.name, name) && inifile::SameText(item.key, key)) return &item;
+      }
+    }
+  }
+  return FindPairOneByOne(name, key);
+}
+
 const IniItem* Ladder::FindKeyOneByOne(size_t position, const std::string& key) const {
   const std::vector<IniItem>& items = sections[position]->items;
   auto isKey = [&](uint32_t at) { return inifile::SameText(items[at].key, key); };
@@ -414,6 +489,14 @@ double Ladder::Run(const std::string& variant, uint64_t* checksum) {
     return TimePass(
         [&](size_t i, std::string* value) {
           const IniItem* item = FindThroughDirectory(lookups[i].first, lookups[i].second);
+          if (item != nullptr) *value = item->value;
+        },
+        checksum);
+  }
+  if (variant == "2-regions") {
+    return TimePass(
+        [&](size_t i, std::string* value) {
+          const IniItem* item = FindInRegion(lookups[i].first, lookups[i].second);
           if (item != nullptr) *value = item->value;
         },
         checksum);

@@ -117,6 +117,14 @@ class Ladder {
   const IniItem* FindInRegion(const std::string& name, const std::string& key) const;
   const IniItem* FindThroughDirectory(const std::string& name, const std::string& key) const;
   static uint32_t PairHash(const std::string& name, const std::string& key);
+  // The fewest bits whose power of two is `count` or more.
+  static unsigned BitsFor(size_t count) {
+    unsigned bits = 0;
+    while (bits < 63 && (size_t{1} << bits) < count) ++bits;
+    return bits;
+  }
+  // The entry's place in a pair's position; the section's (or its place in a region) is above.
+  uint32_t EntryOfPair(uint32_t position) const { return position & ((1u << pairItemBits) - 1); }
   QUELVANE_NO_INLINE const IniItem* FindPairOneByOne(const std::string& name,
                                                      const std::string& key) const;
   const IniItem* FindPair(const std::string& name, const std::string& key) const;
@@ -233,7 +241,7 @@ uint32_t Ladder::PairHash(const std::string& name, const std::string& key) {
 void Ladder::IndexPairs() {
   size_t largest = 0;
   for (const IniSection* section : sections) largest = std::max(largest, section->items.size());
-  while (pairItemBits < 32 && (size_t{1} << pairItemBits) < largest) ++pairItemBits;
+  pairItemBits = BitsFor(largest);
   uint64_t range = static_cast<uint64_t>(sections.size()) << pairItemBits;
   if (sections.empty() || range > PositionTable::kMaxPositions) return;
   pairs.Reset(range);
@@ -244,7 +252,7 @@ void Ladder::IndexPairs() {
       auto isPair = [&](uint32_t p) {
         const IniSection& other = *sections[p >> pairItemBits];
         return inifile::SameText(other.name, section.name) &&
-               inifile::SameText(other.items[p & ((1u << pairItemBits) - 1)].key, key);
+               inifile::SameText(other.items[EntryOfPair(p)].key, key);
       };
       uint32_t position = static_cast<uint32_t>(s << pairItemBits | at);
       if (!pairs.Insert(PairHash(section.name, key), position, isPair)) return;
@@ -266,7 +274,7 @@ QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindPair(const std::string& name,
     uint32_t at = pairs.FirstCandidate(PairHash(name, key));
     if (at != PositionTable::kNoPosition) {
       const IniSection& section = *sections[at >> pairItemBits];
-      const IniItem& item = section.items[at & ((1u << pairItemBits) - 1)];
+      const IniItem& item = section.items[EntryOfPair(at)];
       if (inifile::SameText(section.name, name) && inifile::SameText(item.key, key)) return &item;
     }
   }
@@ -277,8 +285,7 @@ QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindPair(const std::string& name,
 // names' table's way.
 void Ladder::IndexDirectory() {
   if (!namesIndexed) return;
-  unsigned bits = 0;
-  while ((size_t{1} << bits) < 16 * sections.size()) ++bits;
+  unsigned bits = BitsFor(16 * sections.size());
   if (bits == 0 || bits > 31) return;
   directory.assign(size_t{1} << bits, 0);
   directoryShift = 32 - bits;
@@ -314,8 +321,7 @@ QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindThroughDirectory(const std::st
 // its names go the names' table's way (about one section in fifty on wide).
 void Ladder::IndexRegions() {
   if (!namesIndexed || !pairsIndexed) return;
-  unsigned bits = 0;
-  while ((size_t{1} << bits) < sections.size()) ++bits;
+  unsigned bits = BitsFor(sections.size());
   if (bits == 0 || bits > 31) return;
   regions.resize(size_t{1} << bits);
   regionShift = 32 - bits;
@@ -342,7 +348,7 @@ void Ladder::IndexRegions() {
       auto isPair = [&](uint32_t p) {
         const IniSection& other = *region.sections[p >> pairItemBits];
         return inifile::SameText(other.name, section.name) &&
-               inifile::SameText(other.items[p & ((1u << pairItemBits) - 1)].key, key);
+               inifile::SameText(other.items[EntryOfPair(p)].key, key);
       };
       region.pairs.Insert(PairHash(section.name, key),
                           local << pairItemBits | static_cast<uint32_t>(entry), isPair);
@@ -361,7 +367,7 @@ QUELVANE_ALWAYS_INLINE const IniItem* Ladder::FindInRegion(const std::string& na
       uint32_t at = region.pairs.FirstCandidate(hash);
       if (at != PositionTable::kNoPosition) {
         const IniSection& section = *region.sections[at >> pairItemBits];
-        const IniItem& item = section.items[at & ((1u << pairItemBits) - 1)];
+        const IniItem& item = section.items[EntryOfPair(at)];
         if (inifile::SameText(section.name, name) && inifile::SameText(item.key, key)) return &item;
       }
     }

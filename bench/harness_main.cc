@@ -96,6 +96,39 @@ std::string Ratio(double ours, double peer) {
   return Cell(ours / peer, "%.2f");
 }
 
+// The median of each run's own ratio. Within a run the two were measured seconds apart, so a
+// drift of the machine's speed from run to run cancels out of it.
+std::string PairedRatio(const std::vector<double>& ours, const std::vector<double>& peer) {
+  if (ours.empty() || ours.size() != peer.size()) return "—";
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (ours[i] >= 0 && peer[i] > 0) ratios.push_back(ours[i] / peer[i]);
+  }
+  return ratios.empty() ? "—" : Cell(bench::Median(ratios), "%.2f");
+}
+
+// One table of ratios ours/peer for every shape and peer, each cell `ratio` of the two
+// libraries' samples of one phase.
+template <typename RatioOf>
+void PrintRatios(const char* title, const Options& options,
+                 std::map<std::string, std::map<std::string, Samples>>& samples, RatioOf ratio) {
+  std::printf("\n%s\n\n", title);
+  std::printf("| shape | peer | load | 100k lookups | save | peak |\n");
+  std::printf("|---|---|---:|---:|---:|---:|\n");
+  for (bench::Shape shape : options.shapes) {
+    auto& shapeSamples = samples[bench::ShapeName(shape)];
+    const Samples& ours = shapeSamples["ours"];
+    for (const std::string& peer : bench::LibraryNames()) {
+      if (peer == "ours") continue;
+      const Samples& m = shapeSamples[peer];
+      std::printf("| %s | %s | %s | %s | %s | %s |\n", bench::ShapeName(shape), peer.c_str(),
+                  ratio(ours.load, m.load).c_str(), ratio(ours.lookup, m.lookup).c_str(),
+                  ratio(ours.save, m.save).c_str(),
+                  peer == "floor" ? "—" : ratio(ours.peakMb, m.peakMb).c_str());
+    }
+  }
+}
+
 void PrintTables(const Options& options,
                  std::map<std::string, std::map<std::string, Samples>>& samples) {
   std::printf("\nMedians over %d runs (ms; peak = growth of the peak RSS over the load, MB)\n\n",
@@ -110,32 +143,26 @@ void PrintTables(const Options& options,
                   Cell(m.save, "%.1f").c_str(), Cell(m.peakMb, "%.1f").c_str());
     }
   }
-  std::printf("\nRatios ours/peer (medians)\n\n");
-  std::printf("| shape | peer | load | 100k lookups | save | peak |\n");
-  std::printf("|---|---|---:|---:|---:|---:|\n");
-  for (bench::Shape shape : options.shapes) {
-    Medians ours = MediansOf(samples[bench::ShapeName(shape)]["ours"]);
-    for (const std::string& peer : bench::LibraryNames()) {
-      if (peer == "ours") continue;
-      Medians m = MediansOf(samples[bench::ShapeName(shape)][peer]);
-      std::printf("| %s | %s | %s | %s | %s | %s |\n", bench::ShapeName(shape), peer.c_str(),
-                  Ratio(ours.load, m.load).c_str(), Ratio(ours.lookup, m.lookup).c_str(),
-                  Ratio(ours.save, m.save).c_str(),
-                  peer == "floor" ? "—" : Ratio(ours.peakMb, m.peakMb).c_str());
-    }
-  }
+  PrintRatios("Ratios ours/peer (medians)", options, samples,
+              [](const std::vector<double>& ours, const std::vector<double>& peer) {
+                return Ratio(bench::Median(ours), bench::Median(peer));
+              });
+  PrintRatios("Ratios ours/peer, the median of each run's own ratio", options, samples,
+              PairedRatio);
   // The model's lookups search nothing: what a goal against SimpleIni leaves above them is the
   // search's.
   std::string line;
   for (bench::Shape shape : options.shapes) {
     auto& shapeSamples = samples[bench::ShapeName(shape)];
-    double model = MediansOf(shapeSamples["model"]).lookup;
-    double simpleIni = MediansOf(shapeSamples["simpleini"]).lookup;
+    const std::vector<double>& model = shapeSamples["model"].lookup;
+    const std::vector<double>& simpleIni = shapeSamples["simpleini"].lookup;
     line += (line.empty() ? " " : ", ") + std::string(bench::ShapeName(shape)) + " " +
-            Ratio(model, simpleIni);
+            Ratio(bench::Median(model), bench::Median(simpleIni)) + "; " +
+            PairedRatio(model, simpleIni);
   }
-  std::printf("\nLookups, model/simpleini (medians; the answers read with no search):%s\n",
-              line.c_str());
+  std::printf(
+      "\nLookups, model/simpleini (medians; each run's own: the answers read with no search):%s\n",
+      line.c_str());
 }
 
 void AddSample(Samples* samples, const bench::Measurement& m) {

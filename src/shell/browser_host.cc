@@ -7,6 +7,7 @@
 
 #include "platform/com_object.h"
 #include "shell/browser_failure.h"
+#include "shell/document_scripts.h"
 #include "shell/full_screen.h"
 #include "shell/page_close.h"
 #include "shell/page_colour.h"
@@ -89,6 +90,14 @@ void TurnOnSettings() {
   settings->put_IsWebMessageEnabled(TRUE);
 }
 
+// Once the page's scripts are in place. A close begun meanwhile is leaving for about:blank,
+// which the start address would cancel.
+void OpenStartAddress() {
+  if (!browserView || IsLeavingPage()) return;
+  browserView->Navigate(startUrl.c_str());
+  FocusBrowser();
+}
+
 void WatchProcesses(HWND hWnd) {
   SubscribeWebEvent(browserView.Get(), &ICoreWebView2::add_ProcessFailed,
                     IID_ICoreWebView2ProcessFailedEventHandler, hWnd, OnProcessFailed);
@@ -105,6 +114,7 @@ class ControllerHandler final
       PostBrowserFailure(hWnd, FAILED(code) ? code : E_FAIL);
       return S_OK;
     }
+    BeginDocumentScripts();
     TakeController(controller);
     TurnOnSettings();
     WatchProcesses(hWnd);
@@ -114,8 +124,9 @@ class ControllerHandler final
     WatchPageClose(hWnd, browserView.Get());
     WatchFullScreen(hWnd, browserView.Get());
     WatchPageColour(hWnd, browserView.Get());
-    browserView->Navigate(startUrl.c_str());
-    FocusBrowser();
+    // WebView2 runs a document script only once its addition completed; the entry page
+    // needs them as much as any later page.
+    WhenDocumentScriptsReady(OpenStartAddress);
     return S_OK;
   }
 };

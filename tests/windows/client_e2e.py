@@ -37,9 +37,13 @@ CLOSES = "Quelvane will now close."
 PAGE_CONTROLS = [
     "add_ProcessFailed", "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
     "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated N characters "
-    "no handler", "add_ContainsFullScreenElementChanged token=5",
-    "AddScriptToExecuteOnDocumentCreated N characters no handler",
+    "handler", "add_ContainsFullScreenElementChanged token=5",
+    "AddScriptToExecuteOnDocumentCreated N characters handler",
     "add_WebMessageReceived token=6"]
+# The two document scripts' additions completing; only then the address opens.
+SCRIPTS_IN_PLACE = ["invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler 0x00000000 id=1",
+                    "invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler 0x00000000 id=2"]
+NOT_IN_PLACE = "navigated with"
 
 
 def counted(call):
@@ -169,8 +173,9 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(made[:made.index("browser window got the focus") + 1], [
             "get_CoreWebView2", "get_Settings", "put_IsScriptEnabled 1",
             "put_AreDefaultScriptDialogsEnabled 1", "put_IsWebMessageEnabled 1",
-            "add_ProcessFailed token=1", self.client_bounds(client)] + PAGE_CONTROLS[1:] + [
-            "Navigate " + URL, "MoveFocus 0", "browser window got the focus"])
+            "add_ProcessFailed token=1", self.client_bounds(client)] + PAGE_CONTROLS[1:] +
+            SCRIPTS_IN_PLACE + ["Navigate " + URL, "MoveFocus 0", "browser window got the focus"])
+        self.assertEqual(client.matching(NOT_IN_PLACE), [])
         self.assertEqual(client.stdout(), "")
         self.assertEqual(client.close(), 0)
 
@@ -255,6 +260,7 @@ class ClientUnderWine(unittest.TestCase):
         again = names[failed:names.index("Navigate " + URL, failed)]
         controls = [counted(call) for call in again if counted(call) in map(counted, PAGE_CONTROLS)]
         self.assertEqual(controls, [counted(call) for call in PAGE_CONTROLS])
+        self.assertEqual(client.matching(NOT_IN_PLACE), [])
         self.assertEqual(client.close(), 0)
 
     def test_an_ended_page_process_reloads_the_page(self):

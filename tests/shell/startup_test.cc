@@ -67,6 +67,7 @@ TEST(StartUp, GoesThroughSettingsWindowBrowserAndLoopInOrder) {
       "put_AreDefaultScriptDialogsEnabled TRUE",
       "put_IsWebMessageEnabled TRUE",
       "add_ProcessFailed handler -> token 1",
+      "add_NavigationCompleted",
       "GetClientRect -> 0,0,1210,681",
       "put_Bounds 0,0,1210,681",
       "add_NavigationStarting",

@@ -32,14 +32,16 @@ RUNTIME_MISSING = ("Quelvane cannot show the game: the Microsoft Edge WebView2 R
 CLOSES = "Quelvane will now close."
 
 
-# What the client asks of each browser made, before its first navigation: the page's own
-# controls and the report of its colour (the tokens of the first browser).
+# What the client asks of each browser made, before its first navigation: the watch on its
+# processes (a completed navigation ends a hang), the page's own controls and the report of
+# its colour (the tokens of the first browser).
 PAGE_CONTROLS = [
-    "add_ProcessFailed", "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
-    "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated N characters "
-    "handler", "add_ContainsFullScreenElementChanged token=5",
+    "add_ProcessFailed", "add_NavigationCompleted token=2", "add_NavigationStarting token=3",
+    "add_NavigationCompleted token=4", "add_WindowCloseRequested token=5",
     "AddScriptToExecuteOnDocumentCreated N characters handler",
-    "add_WebMessageReceived token=6"]
+    "add_ContainsFullScreenElementChanged token=6",
+    "AddScriptToExecuteOnDocumentCreated N characters handler",
+    "add_WebMessageReceived token=7"]
 # The two document scripts' additions completing; only then the address opens.
 SCRIPTS_IN_PLACE = ["invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler 0x00000000 id=1",
                     "invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler 0x00000000 id=2"]
@@ -173,7 +175,8 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(made[:made.index("browser window got the focus") + 1], [
             "get_CoreWebView2", "get_Settings", "put_IsScriptEnabled 1",
             "put_AreDefaultScriptDialogsEnabled 1", "put_IsWebMessageEnabled 1",
-            "add_ProcessFailed token=1", self.client_bounds(client)] + PAGE_CONTROLS[1:] +
+            "add_ProcessFailed token=1", PAGE_CONTROLS[1], self.client_bounds(client)] +
+            PAGE_CONTROLS[2:] +
             SCRIPTS_IN_PLACE + ["Navigate " + URL, "MoveFocus 0", "browser window got the focus"])
         self.assertEqual(client.matching(NOT_IN_PLACE), [])
         self.assertEqual(client.stdout(), "")

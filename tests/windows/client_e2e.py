@@ -266,6 +266,16 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(client.matching(NOT_IN_PLACE), [])
         self.assertEqual(client.close(), 0)
 
+    def test_a_page_that_hangs_is_reloaded_once_and_the_client_goes_on(self):
+        # The runtime reports a hanging page every few seconds until it answers.
+        client = self.start(failure="hang:200:6")
+        client.until_called("raise ProcessFailed kind=2", 6)
+        self.assertEqual(len(client.matching("Reload")), 1)
+        code, facts = client.probe()
+        self.assertEqual(code, 0, facts)
+        self.assertEqual(facts["windows"], "1", "a message box or a second window")
+        self.assertEqual(client.close(), 0)
+
     def test_an_ended_page_process_reloads_the_page(self):
         client = self.start(failure="render:300:1")
         client.until_called("Reload")

@@ -465,10 +465,23 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller2> 
   void FailLater(const ProcessFailure& failure) {
     ComRef<View> failing;
     failing = static_cast<View*>(view.Get());
+    if (failure.hang) {
+      ReportHang(window, failing, failure.afterMs, failure.times);
+      return;
+    }
     COREWEBVIEW2_PROCESS_FAILED_KIND kind =
         failure.browser ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
                         : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     FailAfter(window, failure.afterMs, [failing, kind] { failing->RaiseProcessFailed(kind); });
+  }
+
+  // As the runtime does while a page hangs: reported again every afterMs, `reports` times.
+  static void ReportHang(HWND window, const ComRef<View>& page, DWORD afterMs, int reports) {
+    if (reports <= 0) return;
+    FailAfter(window, afterMs, [window, page, afterMs, reports] {
+      page->RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+      ReportHang(window, page, afterMs, reports - 1);
+    });
   }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* isVisible) override {

@@ -183,6 +183,11 @@ void OnWindowMoved(backend::WindowId window, int x, int y);
 // raises ProcessFailed (render process exited) from the message loop.
 void OnRenderProcessExited(backend::ViewId view);
 
+// The view's page does not answer: the core raises ProcessFailed (render process
+// unresponsive) from the message loop. WebView2 raises it again every few seconds while the
+// page hangs, so the backend reports each time it sees the page still hang.
+void OnRenderProcessUnresponsive(backend::ViewId view);
+
 // The browser's own process ended: ProcessFailed (browser process exited) for every view.
 void OnBrowserProcessExited();
 

@@ -236,6 +236,7 @@ struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnkno
   ~ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler() = default;
 };
 
+extern const IID IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 extern const IID IID_ICoreWebView2NavigationStartingEventArgs;
 extern const IID IID_ICoreWebView2NavigationCompletedEventArgs;
 extern const IID IID_ICoreWebView2NavigationStartingEventHandler;

@@ -7,6 +7,7 @@
 
 #include "platform/com_object.h"
 #include "shell/browser_failure.h"
+#include "shell/document_scripts.h"
 #include "shell/full_screen.h"
 #include "shell/page_close.h"
 #include "shell/page_colour.h"
@@ -33,6 +34,11 @@ constexpr int kMaxRecoveries = 3;
 struct Recovery {
   int failuresInRow = 0;
   std::chrono::steady_clock::time_point lastFailure;
+  // A hanging page is reported every few seconds until it answers again (WebView2.idl on
+  // COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE); one hang is one
+  // failure, so once the page is being reloaded for it, the reports wait until a
+  // navigation has completed.
+  bool reloadingHungPage = false;
 } recovery;
 
 // True when another try is allowed for a failure now.
@@ -61,22 +67,30 @@ void OnProcessFailed(HWND hWnd, ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
   if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return;
   bool browserEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-  bool pageEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                   kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
-  if (!browserEnded && !pageEnded) return;
+  bool pageEnded = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+  bool pageHung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+  if (!browserEnded && !pageEnded && !pageHung) return;
   if (CloseWithoutPage(hWnd)) return;
+  if (pageHung && recovery.reloadingHungPage) return;
   if (!MayRecover()) {
     PostBrowserFailure(hWnd, kBrowserKeptFailing);
   } else if (browserEnded) {
     CloseBrowser();
     RequestBrowser(hWnd);
   } else if (browserView) {
+    recovery.reloadingHungPage = pageHung;
     browserView->Reload();
   }
 }
 
+// A navigation that completed shows the page answering again.
+void OnNavigationCompleted(HWND, ICoreWebView2NavigationCompletedEventArgs*) {
+  recovery.reloadingHungPage = false;
+}
+
 // The controller's set-up, step by step, once it is there.
 void TakeController(ICoreWebView2Controller* controller) {
+  recovery.reloadingHungPage = false;
   browserController = controller;
   browserController->get_CoreWebView2(browserView.Receive());
 }
@@ -89,9 +103,19 @@ void TurnOnSettings() {
   settings->put_IsWebMessageEnabled(TRUE);
 }
 
+// Once the page's scripts are in place. A close begun meanwhile is leaving for about:blank,
+// which the start address would cancel.
+void OpenStartAddress() {
+  if (!browserView || IsLeavingPage()) return;
+  browserView->Navigate(startUrl.c_str());
+  FocusBrowser();
+}
+
 void WatchProcesses(HWND hWnd) {
   SubscribeWebEvent(browserView.Get(), &ICoreWebView2::add_ProcessFailed,
                     IID_ICoreWebView2ProcessFailedEventHandler, hWnd, OnProcessFailed);
+  SubscribeWebEvent(browserView.Get(), &ICoreWebView2::add_NavigationCompleted,
+                    IID_ICoreWebView2NavigationCompletedEventHandler, hWnd, OnNavigationCompleted);
 }
 
 class ControllerHandler final
@@ -105,6 +129,7 @@ class ControllerHandler final
       PostBrowserFailure(hWnd, FAILED(code) ? code : E_FAIL);
       return S_OK;
     }
+    BeginDocumentScripts();
     TakeController(controller);
     TurnOnSettings();
     WatchProcesses(hWnd);
@@ -114,8 +139,9 @@ class ControllerHandler final
     WatchPageClose(hWnd, browserView.Get());
     WatchFullScreen(hWnd, browserView.Get());
     WatchPageColour(hWnd, browserView.Get());
-    browserView->Navigate(startUrl.c_str());
-    FocusBrowser();
+    // WebView2 runs a document script only once its addition completed; the entry page
+    // needs them as much as any later page.
+    WhenDocumentScriptsReady(OpenStartAddress);
     return S_OK;
   }
 };

@@ -4,6 +4,7 @@
 #include "shell/full_screen.h"
 
 #include "shell/browser_host.h"
+#include "shell/document_scripts.h"
 #include "shell/web_event.h"
 
 namespace {
@@ -71,7 +72,7 @@ void OnFullScreenElementChanged(HWND hWnd, IUnknown*) {
 
 void WatchFullScreen(HWND hWnd, ICoreWebView2* view) {
   LeaveFullScreen(hWnd);
-  view->AddScriptToExecuteOnDocumentCreated(kFullScreenKeyScript, nullptr);
+  AddDocumentScript(view, kFullScreenKeyScript);
   SubscribeWebEvent(view, &ICoreWebView2::add_ContainsFullScreenElementChanged,
                     IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler, hWnd,
                     OnFullScreenElementChanged);

@@ -97,6 +97,8 @@ bool LeavePageBeforeClose(HWND hWnd) {
   return true;
 }
 
+bool IsLeavingPage() { return navigations.leaving; }
+
 bool CloseWithoutPage(HWND hWnd) {
   if (!navigations.leaving) return false;
   StopLeaving(hWnd);

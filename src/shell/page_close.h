@@ -15,6 +15,9 @@ void WatchPageClose(HWND hWnd, ICoreWebView2* view);
 // is no page to leave, and the window is to be destroyed at once.
 bool LeavePageBeforeClose(HWND hWnd);
 
+// True while a close waits for the page to leave.
+bool IsLeavingPage();
+
 // When the page's process is gone: if a close was waiting for the page, destroys hWnd and
 // returns true; otherwise false.
 bool CloseWithoutPage(HWND hWnd);

@@ -6,6 +6,7 @@
 
 #include "platform/com_ref.h"
 #include "shell/browser_host.h"
+#include "shell/document_scripts.h"
 #include "shell/web_event.h"
 
 namespace {
@@ -160,7 +161,7 @@ PageColourReport ParsePageColourReport(LPCWSTR text, COREWEBVIEW2_COLOR* colour)
 
 void WatchPageColour(HWND hWnd, ICoreWebView2* view) {
   viewColoured = false;
-  view->AddScriptToExecuteOnDocumentCreated(kReportScript, nullptr);
+  AddDocumentScript(view, kReportScript);
   SubscribeWebEvent(view, &ICoreWebView2::add_WebMessageReceived,
                     IID_ICoreWebView2WebMessageReceivedEventHandler, hWnd, OnWebMessage);
 }

@@ -213,6 +213,19 @@ TEST(WindowDestroyed, ClosesTheControllerAndReleasesTheViewThenTheControllerBefo
             std::vector<std::string>{"CoUninitialize"});
 }
 
+// The start address waits for the page's scripts to be in place. A close begun before that
+// leaves for about:blank alone: the start address would cancel the leaving.
+TEST(StartAddress, IsNotOpenedOverACloseBegunWhileThePageScriptsAreAdded) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
+    headless::After("AddDocumentScript", [] { headless::Close(); });
+  });
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(LinesStartingWith(run.log, "Navigate "),
+            std::vector<std::string>{"Navigate about:blank"});
+  EXPECT_NE(IndexOf(run.log, "WM_DESTROY"), -1);
+}
+
 struct UnwaitedCase {
   const char* name;
   const char* moment;   // the backend call after which the user closes the window

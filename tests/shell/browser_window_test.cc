@@ -171,12 +171,47 @@ TEST(Recovery, AnEndedBrowserProcessMakesTheBrowserAgain) {
       (std::vector<std::string>{
           "put_IsScriptEnabled TRUE", "put_AreDefaultScriptDialogsEnabled TRUE",
           "put_IsWebMessageEnabled TRUE", "add_ProcessFailed handler -> token 1",
-          "put_Bounds 0,0,1210,681", "backend SetViewBounds 3 0,0,1210,681",
-          "add_NavigationStarting", "add_NavigationCompleted", "add_WindowCloseRequested",
+          "add_NavigationCompleted", "put_Bounds 0,0,1210,681",
+          "backend SetViewBounds 3 0,0,1210,681", "add_NavigationStarting",
+          "add_NavigationCompleted", "add_WindowCloseRequested",
           "AddScriptToExecuteOnDocumentCreated", "add_ContainsFullScreenElementChanged",
           "AddScriptToExecuteOnDocumentCreated", "add_WebMessageReceived", "MoveFocus 0",
           "put_Bounds 0,0,884,461", "backend SetViewBounds 3 0,0,884,461", "put_IsVisible TRUE"}));
 }
+
+// WebView2 reports a hanging page every few seconds until it answers again: one hang is
+// reloaded once, and a hang after the page loaded again is a new one.
+struct HangCase {
+  const char* name;
+  std::vector<void (*)()> events;  // one per idle moment
+  int reloads;
+};
+
+void PrintTo(const HangCase& c, std::ostream* os) { *os << c.name; }
+
+class HangingPage : public testing::TestWithParam<HangCase> {};
+
+TEST_P(HangingPage, IsReloadedOnceAHangAndTheClientGoesOn) {
+  const HangCase& c = GetParam();
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [&c] {
+    for (auto event : c.events) headless::WhenIdle(event);
+  });
+  ASSERT_TRUE(run.exited) << run.err;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(LinesStartingWith(run.log, "backend Reload").size(), static_cast<size_t>(c.reloads));
+  EXPECT_EQ(LinesStartingWith(run.log, "MessageBoxW ").size(), 0u);
+}
+
+void Hangs() { headless::PageHangs(); }
+void LoadsAgain() { headless::PageNavigationEnds(1, core::NavigationEnd::Succeeded); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Browser, HangingPage,
+    testing::Values(
+        HangCase{"OneReport", {Hangs}, 1},
+        HangCase{"ReportedAgainAndAgain", {Hangs, Hangs, Hangs, Hangs, Hangs, Hangs}, 1},
+        HangCase{"AgainAfterTheReloadLoaded", {Hangs, Hangs, LoadsAgain, Hangs, Hangs}, 2}),
+    [](const testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
 
 struct RepeatedCase {
   const char* name;
@@ -211,6 +246,12 @@ TEST_P(RepeatedFailures, EndInTheMessageAfterThreeTries) {
 INSTANTIATE_TEST_SUITE_P(
     Browser, RepeatedFailures,
     testing::Values(RepeatedCase{"PageProcess", [] { headless::EndRenderProcess(); }},
+                    // Each hang after the page loaded again.
+                    RepeatedCase{"PageHangs",
+                                 [] {
+                                   headless::PageNavigationEnds(1, core::NavigationEnd::Succeeded);
+                                   headless::PageHangs();
+                                 }},
                     RepeatedCase{"BrowserProcess", [] { headless::EndBrowserProcess(); }}),
     [](const testing::TestParamInfo<RepeatedCase>& info) { return std::string(info.param.name); });
 

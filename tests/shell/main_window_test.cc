@@ -207,7 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Saturated at INT_MIN, which is CW_USEDEFAULT: the platform's own size.
         WindowSizeCase{"SaturatedToUseDefault",
                        SizeConfig("win_width=-99999999999\nwin_height=-99999999999\n"),
-                       "width=-2147483648 height=-2147483648", "800x600", "0,0,784,561"}),
+                       "width=-2147483648 height=-2147483648", "800x600", "0,0,784,561"},
+        // A default width makes Win32 ignore the height given.
+        WindowSizeCase{"WidthSaturatedToUseDefault",
+                       SizeConfig("win_width=-99999999999\nwin_height=500\n"),
+                       "width=-2147483648 height=500", "800x600", "0,0,784,561"},
+        WindowSizeCase{"HeightSaturatedToUseDefault",
+                       SizeConfig("win_width=1000\nwin_height=-99999999999\n"),
+                       "width=1000 height=-2147483648", "1000x600", "0,0,984,561"}),
     [](const testing::TestParamInfo<WindowSizeCase>& info) {
       return std::string(info.param.name);
     });

@@ -32,14 +32,20 @@ RUNTIME_MISSING = ("Quelvane cannot show the game: the Microsoft Edge WebView2 R
 CLOSES = "Quelvane will now close."
 
 
-# What the client asks of each browser made, before its first navigation: the page's own
-# controls and the report of its colour (the tokens of the first browser).
+# What the client asks of each browser made, before its first navigation: the watch on its
+# processes (a completed navigation ends a hang), the page's own controls and the report of
+# its colour (the tokens of the first browser).
 PAGE_CONTROLS = [
-    "add_ProcessFailed", "add_NavigationStarting token=2", "add_NavigationCompleted token=3",
-    "add_WindowCloseRequested token=4", "AddScriptToExecuteOnDocumentCreated N characters "
-    "no handler", "add_ContainsFullScreenElementChanged token=5",
-    "AddScriptToExecuteOnDocumentCreated N characters no handler",
-    "add_WebMessageReceived token=6"]
+    "add_ProcessFailed", "add_NavigationCompleted token=2", "add_NavigationStarting token=3",
+    "add_NavigationCompleted token=4", "add_WindowCloseRequested token=5",
+    "AddScriptToExecuteOnDocumentCreated N characters handler",
+    "add_ContainsFullScreenElementChanged token=6",
+    "AddScriptToExecuteOnDocumentCreated N characters handler",
+    "add_WebMessageReceived token=7"]
+# The two document scripts' additions completing; only then the address opens.
+SCRIPTS_IN_PLACE = ["invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler 0x00000000 id=1",
+                    "invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler 0x00000000 id=2"]
+NOT_IN_PLACE = "navigated with"
 
 
 def counted(call):
@@ -169,8 +175,10 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(made[:made.index("browser window got the focus") + 1], [
             "get_CoreWebView2", "get_Settings", "put_IsScriptEnabled 1",
             "put_AreDefaultScriptDialogsEnabled 1", "put_IsWebMessageEnabled 1",
-            "add_ProcessFailed token=1", self.client_bounds(client)] + PAGE_CONTROLS[1:] + [
-            "Navigate " + URL, "MoveFocus 0", "browser window got the focus"])
+            "add_ProcessFailed token=1", PAGE_CONTROLS[1], self.client_bounds(client)] +
+            PAGE_CONTROLS[2:] +
+            SCRIPTS_IN_PLACE + ["Navigate " + URL, "MoveFocus 0", "browser window got the focus"])
+        self.assertEqual(client.matching(NOT_IN_PLACE), [])
         self.assertEqual(client.stdout(), "")
         self.assertEqual(client.close(), 0)
 
@@ -255,6 +263,17 @@ class ClientUnderWine(unittest.TestCase):
         again = names[failed:names.index("Navigate " + URL, failed)]
         controls = [counted(call) for call in again if counted(call) in map(counted, PAGE_CONTROLS)]
         self.assertEqual(controls, [counted(call) for call in PAGE_CONTROLS])
+        self.assertEqual(client.matching(NOT_IN_PLACE), [])
+        self.assertEqual(client.close(), 0)
+
+    def test_a_page_that_hangs_is_reloaded_once_and_the_client_goes_on(self):
+        # The runtime reports a hanging page every few seconds until it answers.
+        client = self.start(failure="hang:200:6")
+        client.until_called("raise ProcessFailed kind=2", 6)
+        self.assertEqual(len(client.matching("Reload")), 1)
+        code, facts = client.probe()
+        self.assertEqual(code, 0, facts)
+        self.assertEqual(facts["windows"], "1", "a message box or a second window")
         self.assertEqual(client.close(), 0)
 
     def test_an_ended_page_process_reloads_the_page(self):

@@ -32,3 +32,5 @@ const IID IID_ICoreWebView2WebMessageReceivedEventArgs = {
     0x51756c01, 0x0010, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 16}};
 const IID IID_ICoreWebView2WebMessageReceivedEventHandler = {
     0x51756c01, 0x0011, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 17}};
+const IID IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler = {
+    0x51756c01, 0x0012, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 18}};

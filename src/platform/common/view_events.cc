@@ -351,6 +351,11 @@ void core::OnRenderProcessExited(backend::ViewId view) {
   ViewEventRaiser::ProcessFailed(view, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
 }
 
+void core::OnRenderProcessUnresponsive(backend::ViewId view) {
+  ViewEventRaiser::ProcessFailed(view,
+                                 COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+}
+
 void core::OnBrowserProcessExited() {
   ViewEventRaiser::ProcessFailedEverywhere(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
 }

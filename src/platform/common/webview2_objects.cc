@@ -171,7 +171,10 @@ class View final : public LayerObject<View, ICoreWebView2> {
       std::wstring id = std::to_wstring(++scripts);
       ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
       held = handler;
-      PostCompletion([held, id]() { held->Invoke(S_OK, id.c_str()); });
+      PostCompletion([held, id]() {
+        Observer().OnHandlerInvoke("ScriptCompletedHandler", S_OK, "id", true);
+        held->Invoke(S_OK, id.c_str());
+      });
     }
     return S_OK;
   }

@@ -119,7 +119,11 @@ int WithinTrackSizes(int size, int minimum, int screen) {
 }
 
 HWND MakeWindow(ClassRecord& windowClass, LPCWSTR windowName, int width, int height) {
-  if (width == CW_USEDEFAULT) width = kDefaultWidth;
+  // A default width brings the default height with it: Win32 then ignores nHeight.
+  if (width == CW_USEDEFAULT) {
+    width = kDefaultWidth;
+    height = kDefaultHeight;
+  }
   if (height == CW_USEDEFAULT) height = kDefaultHeight;
   backend::Rect screen = backend::VirtualScreenRect();
   width = WithinTrackSizes(width, kMinTrackWidth, screen.right - screen.left);

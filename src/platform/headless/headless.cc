@@ -250,6 +250,12 @@ void EndRenderProcess() {
   core::OnRenderProcessExited(S().lastView);
 }
 
+void PageHangs() {
+  if (S().views.count(S().lastView) == 0) return;
+  S().recorder.Add("page does not answer");
+  core::OnRenderProcessUnresponsive(S().lastView);
+}
+
 void EndBrowserProcess() {
   S().recorder.Add("browser process ends");
   core::OnBrowserProcessExited();

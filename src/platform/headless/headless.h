@@ -46,9 +46,10 @@ void Move(int x, int y);  // the client area's new top-left corner on the screen
 void Activate();          // the window becomes the active one
 void Deactivate();        // another window becomes the active one
 
-// The browser's processes, on the main window's newest view: its page's process ends, or
-// the browser's own process does (every view is told).
+// The browser's processes, on the main window's newest view: its page's process ends or
+// its page does not answer, or the browser's own process ends (every view is told).
 void EndRenderProcess();
+void PageHangs();  // one report that the page does not answer (repeat it as WebView2 does)
 void EndBrowserProcess();
 
 // The page in the most recently made view: its navigations, window.close() and full screen,

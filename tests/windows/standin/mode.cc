@@ -20,6 +20,7 @@ ProcessFailure ParseProcessFailure(const std::string& text) {
   std::size_t second = text.find(':', first == std::string::npos ? first : first + 1);
   if (first == std::string::npos || second == std::string::npos) return failure;
   failure.browser = text.compare(0, first, "browser") == 0;
+  failure.hang = text.compare(0, first, "hang") == 0;
   failure.afterMs = std::strtoul(text.c_str() + first + 1, nullptr, 10);
   failure.times = std::atoi(text.c_str() + second + 1);
   return failure;

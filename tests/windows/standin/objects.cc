@@ -228,6 +228,11 @@ class View final : public ComObject<View, ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     Record("Navigate " + Text(uri));
     if (uri == nullptr) return E_INVALIDARG;
+    // As the runtime's: a script runs in documents only once its addition completed.
+    if (scriptsInPlace < scripts.size()) {
+      Record("navigated with " + std::to_string(scripts.size() - scriptsInPlace) +
+             " document scripts not in place");
+    }
     UINT64 id = ++navigations;
     std::wstring target = uri;
     ComRef<View> self;
@@ -326,12 +331,18 @@ class View final : public ComObject<View, ICoreWebView2> {
            (handler != nullptr ? " handler" : " no handler"));
     if (javaScript == nullptr) return E_INVALIDARG;
     scripts.push_back(javaScript);
-    if (handler != nullptr) {
-      ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
-      held = handler;
-      std::wstring id = std::to_wstring(scripts.size());
-      Post([held, id] { held->Invoke(S_OK, id.c_str()); });
-    }
+    ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> held;
+    held = handler;
+    std::wstring id = std::to_wstring(scripts.size());
+    ComRef<View> self;
+    self = this;
+    Post([self, held, id] {
+      ++self->scriptsInPlace;
+      if (!held) return;
+      Record("invoke AddScriptToExecuteOnDocumentCreatedCompletedHandler " + HresultText(S_OK) +
+             " id=" + Text(id.c_str()));
+      held->Invoke(S_OK, id.c_str());
+    });
     return S_OK;
   }
   STANDIN_NOT_USED(RemoveScriptToExecuteOnDocumentCreated, (LPCWSTR))
@@ -434,6 +445,7 @@ class View final : public ComObject<View, ICoreWebView2> {
   bool pageShown = false;  // a navigation completed: leaving asks the page first
   BOOL fullScreen = FALSE;
   std::vector<std::wstring> scripts;
+  std::size_t scriptsInPlace = 0;  // the additions that completed
   ComRef<ICoreWebView2Settings> settings;
   Events events;
 };
@@ -453,10 +465,23 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller2> 
   void FailLater(const ProcessFailure& failure) {
     ComRef<View> failing;
     failing = static_cast<View*>(view.Get());
+    if (failure.hang) {
+      ReportHang(window, failing, failure.afterMs, failure.times);
+      return;
+    }
     COREWEBVIEW2_PROCESS_FAILED_KIND kind =
         failure.browser ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
                         : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     FailAfter(window, failure.afterMs, [failing, kind] { failing->RaiseProcessFailed(kind); });
+  }
+
+  // As the runtime does while a page hangs: reported again every afterMs, `reports` times.
+  static void ReportHang(HWND window, const ComRef<View>& page, DWORD afterMs, int reports) {
+    if (reports <= 0) return;
+    FailAfter(window, afterMs, [window, page, afterMs, reports] {
+      page->RaiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+      ReportHang(window, page, afterMs, reports - 1);
+    });
   }
 
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* isVisible) override {

@@ -41,6 +41,7 @@ enum class Runtime {
 
 struct ProcessFailure {
   bool browser = false;  // false: the render process fails
+  bool hang = false;     // the first page stops answering: reported `times` times, afterMs apart
   DWORD afterMs = 0;     // after each controller's creation
   int times = 0;         // how many controllers fail in all; 0: none, -1: every one
 };

@@ -141,7 +141,8 @@ int IniFile::SaveTo(const std::string& path) {
     TextFault fault = PlaceFault(section, i, first);
     size_t before = text.size();
     if (!fault) fault = AppendSection(section, commentDelimiter, plainDelimiter, &text, &faulty);
-    if (!fault && before == start && text.size() > start &&
+    // A load skips one mark only: behind a mark written here, the text loads as it is.
+    if (!fault && !utf8ByteOrderMark && before == start && text.size() > start &&
         BeginsLikeByteOrderMark(std::string_view(text).substr(start))) {
       fault = MarkFault(section, &faulty);
     }

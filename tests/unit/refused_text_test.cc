@@ -260,6 +260,16 @@ TEST(ByteOrderMark, Utf8IsSkippedAndWrittenBack) {
   ASSERT_EQ(doc.Load(dir.Write("mark.ini", "\xEF\xBB\xBF")), inifile::Ok);
   ASSERT_EQ(doc.Save(), inifile::Ok);
   EXPECT_EQ(ReadFile(dir.File("mark.ini")), "\xEF\xBB\xBF");
+
+  // A load skips one mark only: bytes like a mark behind it are the first key's, and the
+  // mark written in front of them keeps them from being skipped in turn.
+  for (const std::string key : {"\xEF\xBB\xBFk", "\xFF\xFEk"}) {
+    const std::string marked = "\xEF\xBB\xBF" + key + "=v\n";
+    ASSERT_EQ(doc.Load(dir.Write("twice.ini", marked)), inifile::Ok) << doc.GetErrMsg();
+    EXPECT_TRUE(doc.HasKey("", key));
+    ASSERT_EQ(doc.Save(), inifile::Ok) << doc.GetErrMsg();
+    EXPECT_EQ(ReadFile(dir.File("twice.ini")), testfiles::InTextForm(marked));
+  }
 }
 
 TEST(ByteOrderMark, Utf16IsRefusedByName) {

@@ -28,6 +28,10 @@ namespace {
 // than kMaxRecoveries ends in the failure message instead of another try.
 constexpr std::chrono::seconds kFailureRun(60);
 constexpr int kMaxRecoveries = 3;
+// A hang still reported this many times after its reload, with no page loaded meanwhile,
+// outlasted the reload and is a failure again: WebView2 keeps reporting a hanging page
+// every few seconds, and a page that never answers is not to be left frozen for good.
+constexpr int kHangReportsPerTry = 10;
 
 // File-local: the one browser's failures, used only on the UI thread; plain values, so
 // static destruction cannot reach a dead object.
@@ -37,8 +41,10 @@ struct Recovery {
   // A hanging page is reported every few seconds until it answers again (WebView2.idl on
   // COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE); one hang is one
   // failure, so once the page is being reloaded for it, the reports wait until a
-  // navigation has completed.
+  // navigation has completed, or until kHangReportsPerTry of them show the hang outlasted
+  // the reload.
   bool reloadingHungPage = false;
+  int hangReportsSinceReload = 0;
 } recovery;
 
 // True when another try is allowed for a failure now.
@@ -71,7 +77,10 @@ void OnProcessFailed(HWND hWnd, ICoreWebView2ProcessFailedEventArgs* args) {
   bool pageHung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
   if (!browserEnded && !pageEnded && !pageHung) return;
   if (CloseWithoutPage(hWnd)) return;
-  if (pageHung && recovery.reloadingHungPage) return;
+  if (pageHung && recovery.reloadingHungPage &&
+      ++recovery.hangReportsSinceReload < kHangReportsPerTry) {
+    return;
+  }
   if (!MayRecover()) {
     PostBrowserFailure(hWnd, kBrowserKeptFailing);
   } else if (browserEnded) {
@@ -79,6 +88,7 @@ void OnProcessFailed(HWND hWnd, ICoreWebView2ProcessFailedEventArgs* args) {
     RequestBrowser(hWnd);
   } else if (browserView) {
     recovery.reloadingHungPage = pageHung;
+    recovery.hangReportsSinceReload = 0;
     browserView->Reload();
   }
 }

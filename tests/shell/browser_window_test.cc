@@ -210,8 +210,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HangCase{"OneReport", {Hangs}, 1},
         HangCase{"ReportedAgainAndAgain", {Hangs, Hangs, Hangs, Hangs, Hangs, Hangs}, 1},
-        HangCase{"AgainAfterTheReloadLoaded", {Hangs, Hangs, LoadsAgain, Hangs, Hangs}, 2}),
+        HangCase{"AgainAfterTheReloadLoaded", {Hangs, Hangs, LoadsAgain, Hangs, Hangs}, 2},
+        // Ten more reports with no page loaded: the reload did not help, so it is tried again.
+        HangCase{"OutlastsItsReload", std::vector<void (*)()>(11, Hangs), 2}),
     [](const testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
+
+// A page that never answers, through each reload, is not left frozen for good: after three
+// tries the player is told, as for any failure that keeps coming back.
+TEST(PageThatNeverAnswers, EndsInTheMessageAfterThreeTries) {
+  ClientRun run = RunClient(ConfigFile::None(), headless::Setup(), [] {
+    for (int i = 0; i < 31; ++i) headless::WhenIdle(Hangs);
+  });
+  ASSERT_TRUE(run.exited) << run.err;
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(LinesStartingWith(run.log, "backend Reload").size(), 3u);
+  std::vector<std::string> boxes = LinesStartingWith(run.log, "MessageBoxW ");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("its browser stopped working several times in a row"), std::string::npos)
+      << boxes[0];
+}
 
 struct RepeatedCase {
   const char* name;

@@ -276,6 +276,14 @@ class ClientUnderWine(unittest.TestCase):
         self.assertEqual(facts["windows"], "1", "a message box or a second window")
         self.assertEqual(client.close(), 0)
 
+    def test_a_page_that_never_answers_ends_in_the_message_box(self):
+        # Each reload outlasted by ten more reports: three tries, then the player is told.
+        client = self.start(failure="hang:100:31")
+        self.check_message_box(
+            client, "Quelvane cannot show the game: its browser stopped working several times "
+            "in a row (error 0x8007042B).", "0x8007042B")
+        self.assertEqual(len(client.matching("Reload")), 3)
+
     def test_an_ended_page_process_reloads_the_page(self):
         client = self.start(failure="render:300:1")
         client.until_called("Reload")

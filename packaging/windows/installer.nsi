@@ -149,7 +149,10 @@ Section "Quelvane"
   SetOutPath "$INSTDIR"
   File "${STAGE}\quelvane.exe"
   File "${STAGE}\WebView2Loader.dll"
+  ; An update keeps the settings the player made in the config.ini already there.
+  SetOverwrite off
   File "${STAGE}\config.ini"
+  SetOverwrite on
   File "${STAGE}\README.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 

@@ -188,6 +188,7 @@ def test_setup(wine, probe, stage, setup, version):
             assert entry.get(name) == value, "%s: %r" % (name, entry.get(name))
         assert int(entry.get("EstimatedSize", "0"), 16) >= 500, entry.get("EstimatedSize")
 
+        check_update_keeps_the_players_config(wine, stage, setup)
         check_client_runs(wine, probe, unix_path(folder))
         check_nothing_changes_while_the_client_runs(wine, probe, setup, folder)
         check_interactive_setup(wine, probe, setup)
@@ -201,6 +202,22 @@ def test_setup(wine, probe, stage, setup, version):
     finally:
         os.remove(players_file)
         os.rmdir(browser_data)
+
+
+def check_update_keeps_the_players_config(wine, stage, setup):
+    """Installing over an install, as an update does, replaces the program but keeps the
+    config.ini the player edited; the shipped one is put back for the checks that follow."""
+    config = os.path.join(unix_path(INSTALL_DIR), "config.ini")
+    uncomment_config(config, {"win_width": "1000", "win_height": "700"})
+    edited = read_bytes(config)
+    program = os.path.join(unix_path(INSTALL_DIR), "quelvane.exe")
+    with open(program, "wb") as f:
+        f.write(b"an older client")
+    subprocess.run([wine, setup, "/S"], check=True)
+    assert read_bytes(program) == read_bytes(os.path.join(stage, "quelvane.exe")), "not updated"
+    assert read_bytes(config) == edited, "the player's config.ini was replaced"
+    with open(config, "wb") as f:
+        f.write(read_bytes(os.path.join(stage, "config.ini")))
 
 
 def check_nothing_changes_while_the_client_runs(wine, probe, setup, folder):

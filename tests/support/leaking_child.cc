@@ -1,5 +1,5 @@
-// Run under the memcheck command only: a forked child leaks and exits with 1, as the shell
-// tests' failure runs do; the run passes only if memcheck changed that exit code.
+// Run under memcheck or built with the sanitizers: a forked child leaks and exits with 1, as
+// the shell tests' failure runs do; the run passes only if the checker made that code 99.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 
 namespace {
 
-// Must match --error-exitcode in CMakeLists.txt.
-constexpr int kMemcheckErrorCode = 99;
+// Must match memcheck's --error-exitcode (valgrind/) and sanitizer_exit_code.cc.
+constexpr int kCheckerErrorCode = 99;
 
 int* volatile lost;
 
@@ -25,5 +25,5 @@ int main() {
   if (child == 0) LeakAndExitWithOne();
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
-  return WEXITSTATUS(status) == kMemcheckErrorCode ? 0 : 1;
+  return WEXITSTATUS(status) == kCheckerErrorCode ? 0 : 1;
 }

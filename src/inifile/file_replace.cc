@@ -266,9 +266,11 @@ int ReplaceExistingFile(const std::string& target, const struct stat& old, const
                         const std::string& path, std::string* errMsg) {
   std::string tempPath;
   int fd = CreateTemp(target, &tempPath);
-  // No inode left for a new file is no reason to fail: the old file needs none.
+  // No inode left for a new file is no reason to fail: the old file needs none; nor is a
+  // temporary name beside a path near PATH_MAX that would be longer than the path itself.
   if (fd < 0) {
-    bool inPlace = FolderRefused(errno) || errno == ENOSPC || errno == EDQUOT;
+    bool inPlace =
+        FolderRefused(errno) || errno == ENOSPC || errno == EDQUOT || errno == ENAMETOOLONG;
     return inPlace ? WriteInPlace(path, text, errMsg) : OpenFailure(path, errMsg);
   }
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {

@@ -23,11 +23,12 @@ constexpr size_t kTempNameStart = 64;
 // takes the rename, is replaced: a failure keeps the old content, symbolic links on the way
 // are kept, and the file keeps its owner, group, permission bits, extended attributes and
 // ACL. Anything else (hard links, another owner or group, a folder without room for a new
-// file or refusing the rename, an attribute that cannot be given, devices, pipes, links of
-// /proc) is written in place through path: it stays the same file. A regular file gets the
-// room for the new text before any of it is overwritten, so that a full disk gives
-// WriteFailed with the file as it was; only where the file system cannot reserve space
-// (EOPNOTSUPP) may a disk that fills while writing leave it cut short.
+// file or refusing the rename, a path too long for a temporary name beside it, an attribute
+// that cannot be given, devices, pipes, links of /proc) is written in place through path:
+// it stays the same file. A regular file gets the room for the new text before any of it
+// is overwritten, so that a full disk gives WriteFailed with the file as it was; only where
+// the file system cannot reserve space (EOPNOTSUPP) may a disk that fills while writing
+// leave it cut short.
 // On Windows (file_replace_windows.cc) path is in the process's code page, "\n" is written
 // as "\r\n", a replaced file keeps its DACL and attributes, and a read-only target gives
 // OpenFailed.

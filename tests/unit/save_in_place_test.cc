@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -157,6 +159,26 @@ TEST(SaveInPlace, StandardOutputThatIsAPipe) {
   std::string output = testprocesses::OutputOfChild([] { return SaveNew("/dev/stdout"); }, &code);
   EXPECT_EQ(code, inifile::Ok);
   EXPECT_EQ(output, kNew);
+}
+
+// A path of nearly PATH_MAX bytes opens, but a temporary name beside it would be too long.
+TEST(SaveInPlace, PathWithNoRoomForATemporaryName) {
+  TempDir dir;
+  const std::string name = "settings.ini";
+  const size_t folderSize = PATH_MAX - 2 - name.size();
+  std::string folder = dir.path();
+  while (folder.size() < folderSize) {  // names of 1 to 200 bytes (NAME_MAX is 255)
+    size_t need = folderSize - folder.size() - 1;
+    folder += "/" + std::string(need <= 200 ? need : std::min<size_t>(200, need - 2), 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+  }
+  const std::string path = folder + "/" + name;
+  ASSERT_EQ(path.size(), static_cast<size_t>(PATH_MAX - 1));
+  WriteFile(path, kOld);
+  const ino_t inode = StatOf(path).st_ino;
+  EXPECT_EQ(SaveNew(path), inifile::Ok);
+  EXPECT_EQ(ReadFile(path), kNew);
+  EXPECT_EQ(StatOf(path).st_ino, inode);
 }
 
 // Written through the file that standard output already is, not renamed over it.

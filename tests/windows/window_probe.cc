@@ -116,17 +116,25 @@ BOOL CALLBACK LongestStatic(HWND child, LPARAM data) {
   return TRUE;
 }
 
+// The box's message, once it has one: the box can be found while it is still being made,
+// before its dialog set the text (seen under Wine as an empty text).
+std::wstring MessageOf(HWND box) {
+  std::wstring text;
+  EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
 int ReadMessageBox(const std::wstring& title, ULONGLONG deadline) {
   HWND box = nullptr;
-  while ((box = FindWindowW(L"#32770", title.c_str())) == nullptr) {
+  std::wstring text;
+  while ((box = FindWindowW(L"#32770", title.c_str())) == nullptr ||
+         (text = MessageOf(box)).empty()) {
     if (GetTickCount64() > deadline) {
-      std::printf("no message box\n");
+      std::printf(box == nullptr ? "no message box\n" : "a message box without text\n");
       return 1;
     }
     Sleep(50);
   }
-  std::wstring text;
-  EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
   wchar_t owner[64] = L"";
   GetClassNameW(GetWindow(box, GW_OWNER), owner, 64);
   std::printf("text %s\nowner %s\n", Utf8(text).c_str(), Utf8(owner).c_str());

@@ -191,6 +191,14 @@ void Process::Stop() {
     int code = 0;
     WaitForExit(milliseconds(3000), &code);
   }
+  // They end on their own once the client has gone; WebKit's network process writes a page's
+  // last storage out as it goes, so it is given a moment before it is killed (a next start
+  // would otherwise miss what the page stored when it was closed).
+  Clock::time_point deadline = Clock::now() + milliseconds(2000);
+  for (const auto& [pid, fd] : descendants_) {
+    pollfd wait = {fd, POLLIN, 0};
+    poll(&wait, 1, RemainingMs(deadline));  // readable once it exited
+  }
   for (const auto& [pid, fd] : descendants_) {
     syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);  // fails quietly once it ended
     close(fd);
